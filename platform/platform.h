@@ -1,0 +1,303 @@
+// platform.h - the services the music disc asks of the operating system.
+//
+// The system code (shell/, player/, audio/, mp3/, gfx/, scenes/) never includes
+// an SDL, X11, FreeType or OS header; it asks for everything here. The shape
+// of each service follows the desktop interfaces the program was designed
+// around: one window with a window procedure that receives messages packed
+// into wParam/lParam with virtual-key codes, a GL context made on that window,
+// a looping sound buffer with a play cursor and two-region locks, a thread
+// created suspended, a display font that hands out glyph metrics and 0..64
+// coverage bitmaps.
+//
+// Backends:
+//   platform/sdl/   Linux: SDL2 (window, GL, input, audio device, message box,
+//                   links), FreeType + fontconfig (glyphs), POSIX (files).
+//   platform/null/  no window, no GL context, no sound device: records what is
+//                   asked of it so unit tests can run the window procedure,
+//                   the player and the audio path (see null_platform.h).
+//
+// Threading: everything here is called from the main thread, except the sound
+// buffer's lock, unlock and play-cursor calls and the tick/sleep calls, which
+// the streaming thread makes. The sound buffer's play cursor is published with
+// release ordering after the device has copied the bytes it passed.
+#pragma once
+
+#include <cstdint>
+
+// >> Window messages
+
+using WPARAM = uintptr_t; // message parameter: key code or mouse key-state flags
+using LPARAM = intptr_t;  // message parameter: packed client position
+using LRESULT = intptr_t; // window procedure result
+
+struct PlatformWindow;                  // opaque: the one main window
+using WindowHandle = PlatformWindow*;   // null when there is no window
+
+// The procedure that receives every message of the main window.
+using WindowProcedure = LRESULT (*)(WindowHandle window, uint32_t message, WPARAM wParam,
+                                    LPARAM lParam);
+
+// Message numbers, with their documented desktop values.
+constexpr uint32_t WM_DESTROY = 0x0002;
+constexpr uint32_t WM_MOVE = 0x0003;
+constexpr uint32_t WM_CLOSE = 0x0010;
+constexpr uint32_t WM_QUIT = 0x0012;
+constexpr uint32_t WM_KEYDOWN = 0x0100;
+constexpr uint32_t WM_MOUSEMOVE = 0x0200;
+constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
+constexpr uint32_t WM_LBUTTONUP = 0x0202;
+
+// Key-state flags in wParam of the mouse messages.
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_RBUTTON = 0x0002;
+constexpr WPARAM MK_SHIFT = 0x0004;
+constexpr WPARAM MK_CONTROL = 0x0008;
+constexpr WPARAM MK_MBUTTON = 0x0010;
+
+// Virtual-key codes in wParam of WM_KEYDOWN. Letter keys are their capital
+// ASCII codes ('A' = 0x41 ... 'Z' = 0x5A), digit keys '0' ... '9'.
+constexpr WPARAM VK_ESCAPE = 0x1B;
+constexpr WPARAM VK_SPACE = 0x20;
+constexpr WPARAM VK_LEFT = 0x25;
+constexpr WPARAM VK_UP = 0x26;
+constexpr WPARAM VK_RIGHT = 0x27;
+constexpr WPARAM VK_DOWN = 0x28;
+
+// lParam of WM_MOVE and the mouse messages: x in the low 16 bits, y in the
+// high 16 bits.
+inline LPARAM MakePointParam(int x, int y) {
+    return (LPARAM)(((uint32_t)(y & 0xFFFF) << 16) | (uint32_t)(x & 0xFFFF));
+}
+inline uint16_t LowWord(LPARAM value) { return (uint16_t)((uintptr_t)value & 0xFFFF); }
+inline uint16_t HighWord(LPARAM value) { return (uint16_t)(((uintptr_t)value >> 16) & 0xFFFF); }
+
+// One message taken from the queue.
+struct WindowMessage {
+    WindowHandle window; // the window it is addressed to
+    uint32_t message;    // WM_ number
+    WPARAM wParam;       // first parameter
+    LPARAM lParam;       // second parameter
+};
+
+// >> Window
+
+// Show commands.
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_MINIMIZE = 6;
+constexpr int SW_SHOWDEFAULT = 10;
+
+// Placement flags and insert-after values of SetWindowPlacement.
+constexpr uint32_t SWP_NOSIZE = 0x0001;
+constexpr uint32_t SWP_NOMOVE = 0x0002;
+constexpr uint32_t SWP_NOZORDER = 0x0004;
+constexpr intptr_t HWND_NO_INSERT = 0;   // keep the stacking order
+constexpr intptr_t HWND_TOPMOST = -1;    // above all other windows, also when inactive
+constexpr intptr_t HWND_NOTOPMOST = -2;  // back among the normal windows
+
+// The window's rectangle on the screen, in pixels.
+struct WindowRect {
+    int32_t left;   // x of the left edge
+    int32_t top;    // y of the top edge
+    int32_t right;  // x one past the right edge
+    int32_t bottom; // y one past the bottom edge
+};
+
+// Registers the window class: its name, procedure and the program icon
+// (resource id 0x1337). Returns false on failure.
+bool RegisterWindowClass(const char* className, WindowProcedure procedure, int iconId);
+
+// Creates the borderless main window of the registered class at (x, y) with
+// the given client size; the class name becomes the X11 class. Hidden until
+// ShowMainWindow. Returns null on failure.
+WindowHandle CreateMainWindow(const char* className, const char* title, int x, int y, int width,
+                              int height);
+
+// The size of the primary screen in pixels.
+void GetScreenSize(int* width, int* height);
+
+// Shows, restores or minimises the window (SW_ show command).
+void ShowMainWindow(WindowHandle window, int showCommand);
+
+// True while the window is minimised.
+bool IsWindowMinimised(WindowHandle window);
+
+// The window's rectangle on the screen; false when there is no window.
+bool GetWindowRectangle(WindowHandle window, WindowRect* rect);
+
+// Moves, sizes and restacks the window as the SWP_ flags allow; insertAfter
+// is HWND_NO_INSERT, HWND_TOPMOST or HWND_NOTOPMOST.
+bool SetWindowPlacement(WindowHandle window, intptr_t insertAfter, int x, int y, int width,
+                        int height, uint32_t flags);
+
+// Destroys the window (the procedure receives WM_DESTROY). Returns non-zero on
+// success and 0 when the window was already destroyed.
+int DestroyMainWindow(WindowHandle window);
+
+// Takes the next waiting message addressed to the window off the queue.
+// Returns false when none is waiting. Never blocks.
+bool PeekWindowMessage(WindowHandle window, WindowMessage* message);
+
+// Translates and hands one message to the window's procedure.
+LRESULT DispatchWindowMessage(const WindowMessage* message);
+
+// The default handling of a message: WM_CLOSE destroys the window (which
+// sends WM_DESTROY); everything else is ignored. Returns 0.
+LRESULT DefaultWindowProcedure(WindowHandle window, uint32_t message, WPARAM wParam,
+                               LPARAM lParam);
+
+// >> OpenGL context
+
+struct PlatformGLContext; // opaque rendering context
+
+// Sets the pixel format (RGBA 32, depth 24, stencil 8, double buffer) on the
+// window and creates a compatibility-profile context. Null on failure.
+PlatformGLContext* CreateGLContext(WindowHandle window);
+
+// Makes the context current on the window; (null, null) releases it.
+bool MakeGLContextCurrent(WindowHandle window, PlatformGLContext* context);
+
+// Deletes a context that is no longer current.
+void DeleteGLContext(PlatformGLContext* context);
+
+// Shows the back buffer.
+void SwapWindowBuffers(WindowHandle window);
+
+// Looks up a GL entry point by name; null when the driver has none. The name
+// "wglSwapIntervalEXT" gives a function of type SwapIntervalFunction. Some
+// drivers hand out a pointer for any name, so a caller that needs GL 2.0
+// entry points also checks the context's version.
+void* GetGLProcAddress(const char* name);
+using SwapIntervalFunction = int (*)(int interval); // returns non-zero on success
+
+// >> Message boxes and links
+
+constexpr uint32_t MB_ICONERROR = 0x10;
+
+// Shows a modal message box owned by the window (which may be null).
+void ShowMessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t type);
+
+// Hands an address to the desktop's "open" action (a browser for web links).
+// The result is not reported.
+void OpenWithShell(WindowHandle owner, const char* verb, const char* address, int showCommand);
+
+// >> Files
+
+struct PlatformFile; // opaque open file
+
+// Opens an existing file for reading (others may read it too). Null on failure.
+PlatformFile* OpenFileForReading(const char* name);
+
+// The file's size in bytes, in full 64 bits.
+uint64_t GetFileSize64(PlatformFile* file);
+
+// Reads up to bytesToRead bytes; false on a read error. *bytesRead is 0 at
+// the end of the file.
+bool ReadFileChunk(PlatformFile* file, void* buffer, uint32_t bytesToRead, uint32_t* bytesRead);
+
+// Closes the file.
+void CloseFile(PlatformFile* file);
+
+// >> Time
+
+// Milliseconds since an arbitrary start, wrapping at 2^32.
+uint32_t GetTickCount32();
+
+// Suspends the calling thread for about the given number of milliseconds.
+void SleepMilliseconds(uint32_t milliseconds);
+
+// >> Sound buffer
+
+struct PlatformSoundDevice; // opaque: the default audio output device
+struct PlatformSoundBuffer; // opaque: the one looping buffer
+
+constexpr uint16_t WAVE_FORMAT_PCM = 1;
+
+// The sample format of a sound buffer.
+struct SoundFormat {
+    uint16_t formatTag;      // WAVE_FORMAT_PCM
+    uint16_t channels;       // 2
+    uint32_t samplesPerSec;  // 44100
+    uint32_t avgBytesPerSec; // samplesPerSec * blockAlign
+    uint16_t blockAlign;     // bytes per sample frame (4)
+    uint16_t bitsPerSample;  // 16
+};
+
+// Lock flag: lock the whole buffer, whatever the offset and size.
+constexpr uint32_t SOUND_LOCK_ENTIRE_BUFFER = 0x2;
+
+// Opens the default output device. Null when there is no usable device.
+PlatformSoundDevice* CreateSoundDevice(WindowHandle owner);
+
+// Creates a looping buffer of the given size and format, silent and stopped.
+// Null on failure.
+PlatformSoundBuffer* CreateSoundBuffer(PlatformSoundDevice* device, const SoundFormat* format,
+                                       uint32_t bufferBytes);
+
+// Locks bytes of the buffer starting at offset for writing: the span is given
+// as up to two regions (the second is the wrapped-around start, null with size
+// 0 when the span does not wrap). False on failure.
+bool LockSoundBuffer(PlatformSoundBuffer* buffer, uint32_t offset, uint32_t bytes, void** region1,
+                     uint32_t* bytes1, void** region2, uint32_t* bytes2, uint32_t flags);
+
+// Unlocks the regions that LockSoundBuffer gave.
+void UnlockSoundBuffer(PlatformSoundBuffer* buffer, void* region1, uint32_t bytes1, void* region2,
+                       uint32_t bytes2);
+
+// Starts playing the buffer in a loop.
+bool PlaySoundBufferLooping(PlatformSoundBuffer* buffer);
+
+// Stops playing; the play cursor stays where it is.
+void StopSoundBuffer(PlatformSoundBuffer* buffer);
+
+// The byte offset in the buffer that is being played. False on failure.
+bool GetSoundPlayCursor(PlatformSoundBuffer* buffer, uint32_t* playCursor);
+
+// >> Threads
+
+struct PlatformThread; // opaque thread
+using ThreadFunction = uint32_t (*)(void* argument);
+
+// Creates a thread that waits for ResumeSuspendedThread before it runs
+// function(argument). Null on failure.
+PlatformThread* CreateSuspendedThread(ThreadFunction function, void* argument);
+
+// Raises the thread to time-critical priority, as far as the system allows.
+void SetThreadTimeCritical(PlatformThread* thread);
+
+// Lets a suspended thread run.
+void ResumeSuspendedThread(PlatformThread* thread);
+
+// Waits at most the given time for the thread to end. True when it ended.
+bool WaitForThread(PlatformThread* thread, uint32_t milliseconds);
+
+// >> Glyphs
+
+struct PlatformGlyphFont; // opaque: a bold display font at its default height
+
+// The measures of one glyph at the scale it was asked for.
+struct GlyphMetrics {
+    uint32_t blackBoxX; // width of the inked box in pixels
+    uint32_t blackBoxY; // height of the inked box in pixels
+    int32_t originX;    // x of the box's left edge from the pen position
+    int32_t originY;    // y of the box's top edge above the baseline
+    int16_t cellIncX;   // horizontal pen advance
+    int16_t cellIncY;   // vertical pen advance (0 for horizontal text)
+};
+
+// Opens the named face with the given weight (700 bold) at the default
+// height, or the desktop's closest bold sans when the face is not installed.
+// Null on failure.
+PlatformGlyphFont* CreateGlyphFont(const char* face, int weight);
+
+// Metrics of character c scaled by scale in both directions. False on failure.
+bool GetGlyphMetrics(PlatformGlyphFont* font, unsigned char c, double scale, GlyphMetrics* metrics);
+
+// Coverage bitmap of character c scaled by scale: blackBoxY rows of blackBoxX
+// values 0..64, each row padded to a multiple of 4 bytes. With a null buffer
+// returns the size needed; otherwise writes at most bufferBytes bytes and
+// returns the size written, or -1 on failure.
+int32_t GetGlyphCoverage(PlatformGlyphFont* font, unsigned char c, double scale,
+                         GlyphMetrics* metrics, uint8_t* buffer, uint32_t bufferBytes);
+
+// Releases the font.
+void DeleteGlyphFont(PlatformGlyphFont* font);

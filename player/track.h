@@ -1,0 +1,58 @@
+// track.h - the track in memory and its indexes: the image of the file, the
+// frame count, the twelve sections and the 241 seek points.
+#pragma once
+
+#include <cstdint>
+
+// The track file, read whole into memory. Read-only after loading, shared by
+// the main thread and the streaming thread (loading ends before the thread
+// starts).
+struct TrackImageRecord {
+    uint8_t* data;  // the whole file as read, followed by zeroed padding; never freed
+    int32_t length; // usable bytes: the bytes read, less 128 for an ID3v1 tag
+};
+extern TrackImageRecord TrackImage;
+
+// Zeroed bytes kept after the end of the image so that the decoder's
+// look-ahead reads never leave the allocation.
+constexpr int32_t TRACK_PADDING_BYTES = 4096;
+
+// Frames counted from the first frame; 0 until loading is done.
+extern int32_t TotalFrames;
+
+// One section of the track.
+struct TrackSection {
+    int32_t startFrame;   // index of the section's first frame (track's first frame is 0)
+    int32_t fadeInFrames; // fade-in length after a jump to this section (19)
+    char title[64];       // NUL-terminated title, at most 63 characters
+    int32_t byteOffset;   // offset of the first frame in the image; filled by LoadTrack
+};
+constexpr int SECTION_COUNT = 12;
+extern TrackSection SectionTable[SECTION_COUNT];
+
+// 241 evenly spaced seek points: point k is the frame k/241 of the way through.
+constexpr int SEEK_POINT_COUNT = 241;
+struct SeekTableRecord {
+    int32_t frame[SEEK_POINT_COUNT];      // frame number of each point
+    int32_t byteOffset[SEEK_POINT_COUNT]; // where that frame begins in the image
+};
+extern SeekTableRecord SeekTable;
+
+// The label last built by BuildSectionLabel: "NN. title".
+extern char SectionLabel[68];
+
+// The file the disc plays, in the working directory.
+extern const char TrackFileName[];
+
+// Length in bytes of the MPEG-1 Layer III stereo frame whose header starts at
+// header, or 0 when the 4 bytes are no acceptable header.
+int32_t MpegFrameLength(const uint8_t* header);
+
+// Reads and indexes the track with the loading bar; ends with a start request.
+void LoadTrack();
+
+// Draws one frame of the loading bar and swaps buffers.
+void DrawLoadingBar(int32_t done, int32_t faded);
+
+// Builds "NN. title" of section index (0..11) into SectionLabel; empty otherwise.
+void BuildSectionLabel(int32_t index);
