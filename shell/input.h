@@ -1,0 +1,13 @@
+// input.h - the window procedure: keys, mouse, the on-screen controls and links.
+#pragma once
+
+#include "platform/platform.h"
+
+// Receives every message of the main window.
+LRESULT WindowProc(WindowHandle window, uint32_t message, WPARAM wParam, LPARAM lParam);
+
+// Gives every control its starting colour.
+void InitControlColours();
+
+// Draws the controls with their hover fades (inside the frame composition).
+void DrawControls();
