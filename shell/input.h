@@ -11,3 +11,6 @@ void InitControlColours();
 
 // Draws the controls with their hover fades (inside the frame composition).
 void DrawControls();
+
+// The id of the first control whose rectangle holds the point (overlay units), or 0.
+int32_t HitTest(int32_t x, int32_t y);

@@ -1,0 +1,167 @@
+// entry.cpp - the program's spine. Opens the one borderless window centred on
+// the screen with its GL context, runs the start-up of every subsystem in its
+// fixed order, turns the main loop (messages, player, scene clock, frame,
+// swap, 10 ms sleep) while KeepRunning is set, and shuts the sound and the
+// window down. Also owns the double-size mode of the window.
+//
+// A failed start-up step (missing track, no sound device) clears KeepRunning;
+// the remaining set-up still runs, the main loop is skipped, the shutdown
+// follows, and the program ends with a non-zero status.
+#include "shell/entry.h"
+
+#include "assets/icon.h"
+#include "audio/sound.h"
+#include "gfx/frame_image.h"
+#include "gfx/render_state.h"
+#include "gfx/shader.h"
+#include "gfx/text.h"
+#include "platform/gl.h"
+#include "player/player.h"
+#include "player/track.h"
+#include "scenes/room.h"
+#include "scenes/scheduler.h"
+#include "shell/compose.h"
+#include "shell/input.h"
+
+std::atomic<int32_t> KeepRunning{1};
+int32_t SizeFactor = 1;
+int16_t WindowX = 0;
+int16_t WindowY = 0;
+WindowHandle MainWindow = nullptr;
+
+// The rendering context on the main window; released at shutdown.
+static PlatformGLContext* RenderingContext = nullptr;
+
+static const char WindowClassName[] = "musicdisc";
+static const char WindowTitle[] = "[velmar_038] jx :: droneclerk mix";
+constexpr int WINDOW_SIZE = 500;
+
+// Exit status after a start-up that failed.
+constexpr int EXIT_STARTUP_FAILED = 1;
+
+// Where the desktop must do the dragging itself: a press on no control.
+static bool PressOnEmptySpace(int x, int y) {
+    return HitTest(x / SizeFactor, y / SizeFactor) == 0;
+}
+
+// >> Start-up
+
+// Opens the window centred on the screen and makes a GL context current on it.
+static void OpenMainWindow() {
+    RegisterWindowClass(WindowClassName, WindowProc, ICON_RESOURCE_ID);
+    int screenWidth = 0, screenHeight = 0;
+    GetScreenSize(&screenWidth, &screenHeight);
+    WindowX = (int16_t)((screenWidth - WINDOW_SIZE) / 2);
+    WindowY = (int16_t)((screenHeight - WINDOW_SIZE) / 2);
+    MainWindow =
+        CreateMainWindow(WindowClassName, WindowTitle, WindowX, WindowY, WINDOW_SIZE, WINDOW_SIZE);
+    SetWindowDragTest(MainWindow, PressOnEmptySpace);
+    RenderingContext = CreateGLContext(MainWindow);
+    MakeGLContextCurrent(MainWindow, RenderingContext);
+}
+
+void InitGraphics() {
+    if (ShaderEnabled == 1) {
+        ReflectionProgram = BuildReflectionProgram();
+        if (ReflectionProgram != 0) {
+            ReflexLocation = ShaderEntryPoints.glGetUniformLocation(ReflectionProgram, "reflex");
+        } else {
+            ShaderEnabled = 0;
+        }
+        ShaderEntryPoints.glUseProgram(0);
+    }
+
+    glEnable(GL_COLOR_MATERIAL);
+    glEnable(GL_NORMALIZE);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
+
+    SetUpBackgroundRoom();
+    BuildFrameImage();
+    InitControlColours();
+    BuildTextTextures();
+
+    for (const SceneEntry* row = SceneTable; row->setUp; row++) {
+        row->setUp();
+        SceneClock.sceneCount++;
+    }
+
+    SetAmbientLight(0.1f);
+    glEnable(GL_LIGHT0);
+    SetLightColours(GL_LIGHT0, 0.3f, 0.5f);
+    glEnable(GL_LIGHT1);
+    SetLightColours(GL_LIGHT1, 0.15f, 0.3f);
+
+    SceneClock.startTick = GetTickCount32();
+    SeedRandom();
+    StartSceneSchedule();
+}
+
+// >> Main loop
+
+void PumpMessages() {
+    WindowMessage message;
+    while (PeekWindowMessage(MainWindow, &message)) DispatchWindowMessage(&message);
+}
+
+// One turn: messages, player, scene clock, and a frame unless minimised.
+static void RunLoopTurn() {
+    PumpMessages();
+    UpdatePlayer();
+    UpdateSceneClock();
+    if (!IsWindowMinimised(MainWindow)) {
+        ComposeFrame();
+        SwapWindowBuffers(MainWindow);
+    }
+    SleepMilliseconds(10);
+}
+
+void ToggleDoubleSize() {
+    WindowRect rect = {};
+    GetWindowRectangle(MainWindow, &rect);
+    if (SizeFactor == 1) {
+        SetWindowPlacement(MainWindow, HWND_NO_INSERT, rect.left - 250, rect.top - 250, 1000, 1000,
+                           SWP_NOZORDER);
+        SizeFactor = 2;
+    } else {
+        SetWindowPlacement(MainWindow, HWND_NO_INSERT, rect.left + 250, rect.top + 250, 500, 500,
+                           SWP_NOZORDER);
+        SizeFactor = 1;
+    }
+}
+
+// >> Whole run
+
+int RunMusicDisc() {
+    OpenMainWindow();
+    if (!MainWindow) {
+        // Without a window the program could neither be seen nor ended.
+        ShowMessageBox(nullptr, "The window could not be opened.", "Ouch!", MB_ICONERROR);
+        KeepRunning.store(0);
+    }
+    ShowMainWindow(MainWindow, SW_SHOWDEFAULT);
+
+    ShaderEnabled = LoadShaderEntryPoints() == nullptr ? 1 : 0;
+    // The loading bar's swaps do not wait for the vertical retrace.
+    if (ShaderEntryPoints.wglSwapIntervalEXT) ShaderEntryPoints.wglSwapIntervalEXT(0);
+
+    LoadTrack();
+    InitGraphics();
+    StartSound();
+
+    // From now on every swap waits for one vertical retrace.
+    if (ShaderEntryPoints.wglSwapIntervalEXT) ShaderEntryPoints.wglSwapIntervalEXT(1);
+
+    // Nothing has pumped messages yet, so only a failed step can have cleared it.
+    bool startedUp = KeepRunning.load() != 0;
+
+    while (KeepRunning.load() != 0) RunLoopTurn();
+
+    StopSound();
+    MakeGLContextCurrent(nullptr, nullptr);
+    DeleteGLContext(RenderingContext);
+    // The window may already be gone (a close destroys it); then this is 0.
+    DestroyMainWindow(MainWindow);
+    return startedUp ? 0 : EXIT_STARTUP_FAILED;
+}
