@@ -36,18 +36,18 @@ static constexpr TrackSection MakeSection(int32_t startFrame, const char (&title
 }
 
 TrackSection SectionTable[SECTION_COUNT] = {
-    MakeSection(0, SectionTitles[0]),      // 1
-    MakeSection(3104, SectionTitles[1]),   // 2
-    MakeSection(11114, SectionTitles[2]),  // 3
-    MakeSection(19175, SectionTitles[3]),  // 4
-    MakeSection(25478, SectionTitles[4]),  // 5
-    MakeSection(26839, SectionTitles[5]),  // 6
-    MakeSection(36291, SectionTitles[6]),  // 7
-    MakeSection(47092, SectionTitles[7]),  // 8
-    MakeSection(57317, SectionTitles[8]),  // 9
-    MakeSection(58581, SectionTitles[9]),  // 10
-    MakeSection(70548, SectionTitles[10]), // 11
-    MakeSection(76837, SectionTitles[11]), // 12
+    MakeSection(SectionStartFrames[0], SectionTitles[0]),   // 1
+    MakeSection(SectionStartFrames[1], SectionTitles[1]),   // 2
+    MakeSection(SectionStartFrames[2], SectionTitles[2]),   // 3
+    MakeSection(SectionStartFrames[3], SectionTitles[3]),   // 4
+    MakeSection(SectionStartFrames[4], SectionTitles[4]),   // 5
+    MakeSection(SectionStartFrames[5], SectionTitles[5]),   // 6
+    MakeSection(SectionStartFrames[6], SectionTitles[6]),   // 7
+    MakeSection(SectionStartFrames[7], SectionTitles[7]),   // 8
+    MakeSection(SectionStartFrames[8], SectionTitles[8]),   // 9
+    MakeSection(SectionStartFrames[9], SectionTitles[9]),   // 10
+    MakeSection(SectionStartFrames[10], SectionTitles[10]), // 11
+    MakeSection(SectionStartFrames[11], SectionTitles[11]), // 12
 };
 
 // >> Frame header

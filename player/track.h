@@ -28,6 +28,10 @@ struct TrackSection {
     int32_t byteOffset;   // offset of the first frame in the image; filled by LoadTrack
 };
 constexpr int SECTION_COUNT = 12;
+// The first frame of each section, in order; strictly increasing from 0.
+inline constexpr int32_t SectionStartFrames[SECTION_COUNT] = {
+    0, 3104, 11114, 19175, 25478, 26839, 36291, 47092, 57317, 58581, 70548, 76837,
+};
 extern TrackSection SectionTable[SECTION_COUNT];
 
 // 241 evenly spaced seek points: point k is the frame k/241 of the way through.
