@@ -124,23 +124,29 @@ constexpr uint64_t LARGEST_TRACK_BYTES = (uint64_t)(INT32_MAX - TRACK_PADDING_BY
 
 // Reads the open file into a new image in 64 KiB pieces with the loading bar;
 // returns the bytes read, which is less than the file size after a failure.
+// A file too large for the 32-bit lengths, or one that finds no memory, gets
+// an empty image and nothing is read.
 static int32_t ReadTrackImage(PlatformFile* file, uint64_t fileSize) {
     TrackImage.data = EmptyImage;
     TrackImage.length = 0;
-    if (fileSize > LARGEST_TRACK_BYTES) return 0;
-    int32_t length = (int32_t)fileSize;
-    uint8_t* data = new (std::nothrow) uint8_t[(size_t)length + TRACK_PADDING_BYTES]();
-    if (!data) return 0;
-    TrackImage.data = data;
-    TrackImage.length = length;
-
+    uint8_t* data = nullptr;
+    if (fileSize <= LARGEST_TRACK_BYTES) {
+        data = new (std::nothrow) uint8_t[(size_t)fileSize + TRACK_PADDING_BYTES]();
+    }
     int32_t done = 0;
-    while (length - done > 0) {
-        DrawLoadingBar(done, 0);
-        int32_t piece = length - done < 65536 ? length - done : 65536;
-        uint32_t delivered = 0;
-        if (!ReadFileChunk(file, data + done, (uint32_t)piece, &delivered) || delivered == 0) break;
-        done += (int32_t)delivered;
+    if (data) {
+        TrackImage.data = data;
+        TrackImage.length = (int32_t)fileSize;
+        int32_t length = TrackImage.length;
+        while (length - done > 0) {
+            DrawLoadingBar(done, 0);
+            int32_t piece = length - done < 65536 ? length - done : 65536;
+            uint32_t delivered = 0;
+            if (!ReadFileChunk(file, data + done, (uint32_t)piece, &delivered) || delivered == 0) {
+                break;
+            }
+            done += (int32_t)delivered;
+        }
     }
     DrawLoadingBar(done, 0);
     return done;
@@ -228,6 +234,14 @@ void LoadTrack() {
     WalkFrames(FindFirstFrame());
     WalkSeekPoints();
     StartPlaybackAt(SectionTable[0].byteOffset, SectionTable[0].startFrame, 0, PS_STARTING);
+}
+
+void ReleaseTrackImage() {
+    if (TrackImage.data != EmptyImage) delete[] TrackImage.data;
+    TrackImage = {nullptr, 0};
+    TotalFrames = 0;
+    for (TrackSection& section : SectionTable) section.byteOffset = 0;
+    SeekTable = {};
 }
 
 // >> Section label

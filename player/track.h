@@ -58,5 +58,10 @@ void LoadTrack();
 // Draws one frame of the loading bar and swaps buffers.
 void DrawLoadingBar(int32_t done, int32_t faded);
 
+// Frees the image and forgets the indexes, as before loading. The program
+// never calls it (the image lives until the process ends); it lets one test
+// process load many tracks.
+void ReleaseTrackImage();
+
 // Builds "NN. title" of section index (0..11) into SectionLabel; empty otherwise.
 void BuildSectionLabel(int32_t index);

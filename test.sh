@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# test.sh - installs what is missing, then runs every test: the Release build,
+# the AddressSanitizer + UndefinedBehaviorSanitizer build, the streaming
+# tests under ThreadSanitizer, and the bounded fuzz run when it is built.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+jobs=$(nproc); (( jobs > 6 )) && jobs=6
+tools/setup.sh
+
+# Builds into the given directory with the given extra options.
+build() {
+  local dir=$1; shift
+  echo "== configure and build $dir"
+  cmake -S . -B "$dir" "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs" >/dev/null
+}
+
+build build -DCMAKE_BUILD_TYPE=Release
+echo "== tests (Release)"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMUSICDISC_SANITIZE=address
+echo "== tests (address and undefined-behaviour sanitizers)"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMUSICDISC_SANITIZE=thread
+echo "== streaming tests (thread sanitizer)"
+# ThreadSanitizer needs the classic address-space layout on kernels with
+# high mmap randomisation.
+TSAN_OPTIONS=halt_on_error=1 setarch "$(uname -m)" -R \
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L tsan
+
+# >> fuzz: the bounded fuzz run goes here (when the fuzz build exists).
+
+echo "== all tests passed"

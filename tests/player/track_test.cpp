@@ -1,0 +1,415 @@
+// track_test.cpp - the frame-length rule, loading and indexing the track file
+// (ID3 tags, the first-frame search, the frame and seek walks, bad files) and
+// the section labels, on the null window backend.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/null/null_window.h"
+#include "player/track.h"
+#include "shell/entry.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// >> Frame-length rule
+
+struct LengthCase {
+    uint8_t header[4]; // the four header bytes
+    int32_t length;    // expected frame length, 0 for a refused header
+    const char* what;  // the case
+};
+
+const LengthCase LengthCases[] = {
+    {{0xFF, 0xFB, 0x90, 0x44}, 417, "128 kbit/s 44.1 kHz joint stereo"},
+    {{0xFF, 0xFB, 0x92, 0x44}, 418, "same with padding"},
+    {{0xFF, 0xFA, 0x90, 0x04}, 417, "protected, stereo"},
+    {{0xFF, 0xFB, 0x91, 0x7F}, 417, "private bit and low mode bits ignored"},
+    {{0xFF, 0xFB, 0x94, 0x44}, 384, "48 kHz"},
+    {{0xFF, 0xFB, 0x98, 0x44}, 576, "32 kHz"},
+    {{0xFF, 0xFB, 0x10, 0x44}, 104, "32 kbit/s, the shortest at 44.1 kHz"},
+    {{0xFF, 0xFB, 0xE2, 0x44}, 1045, "320 kbit/s with padding"},
+    {{0xFF, 0xFB, 0xEA, 0x44}, 1441, "320 kbit/s 32 kHz with padding, the longest"},
+    {{0xFF, 0xFB, 0x00, 0x44}, 0, "free format"},
+    {{0xFF, 0xFB, 0xF0, 0x44}, 0, "bit-rate index 15"},
+    {{0xFF, 0xFB, 0x9C, 0x44}, 0, "sampling-rate index 3"},
+    {{0xFF, 0xFB, 0x90, 0x84}, 0, "dual channel"},
+    {{0xFF, 0xFB, 0x90, 0xC4}, 0, "single channel"},
+    {{0xFF, 0xF3, 0x90, 0x44}, 0, "MPEG-2"},
+    {{0xFF, 0xE3, 0x90, 0x44}, 0, "MPEG-2.5"},
+    {{0xFF, 0xFD, 0x90, 0x44}, 0, "Layer II"},
+    {{0xFF, 0xFF, 0x90, 0x44}, 0, "Layer I"},
+    {{0xFE, 0xFB, 0x90, 0x44}, 0, "first sync byte wrong"},
+    {{0xFF, 0xEB, 0x90, 0x44}, 0, "last sync bit missing"},
+};
+
+TEST(MpegFrameLength, AcceptsStereoLayerThreeOnly) {
+    for (const LengthCase& c : LengthCases) {
+        EXPECT_EQ(MpegFrameLength(c.header), c.length) << c.what;
+    }
+}
+
+// >> Fixtures
+
+// Appends one frame: its header and zero bytes up to length.
+void AppendFrame(Bytes* bytes, int32_t length, uint8_t b2 = 0x90, uint8_t b3 = 0x44) {
+    bytes->insert(bytes->end(), {0xFF, 0xFB, b2, b3});
+    bytes->insert(bytes->end(), length - 4, 0);
+}
+
+// Appends count 128 kbit/s frames of 417 bytes.
+void AppendFrames(Bytes* bytes, int count) {
+    for (int i = 0; i < count; i++) AppendFrame(bytes, 417);
+}
+
+// Appends an ID3v1 tag.
+void AppendId3v1(Bytes* bytes) {
+    Bytes tag(128, ' ');
+    tag[0] = 'T', tag[1] = 'A', tag[2] = 'G';
+    bytes->insert(bytes->end(), tag.begin(), tag.end());
+}
+
+// Each test runs in a fresh directory that holds the track file, with a live
+// null window as the owner of the message boxes.
+class TrackLoading : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/track_test_XXXXXX";
+        directory = mkdtemp(pattern);
+        previous = getcwd(nullptr, 0);
+        ASSERT_EQ(chdir(directory.c_str()), 0);
+        OpenNullWindow();
+        KeepRunning.store(1);
+    }
+    // A fresh null window, live, as the owner of the message boxes.
+    void OpenNullWindow() {
+        NullResetWindow();
+        RegisterWindowClass("musicdisc", DefaultWindowProcedure, 0);
+        MainWindow = CreateMainWindow("musicdisc", "t", 0, 0, 500, 500);
+    }
+    void TearDown() override {
+        ReleaseTrackImage();
+        ASSERT_EQ(chdir(previous), 0);
+        free(previous);
+        std::string command = "rm -rf '" + directory + "'";
+        ASSERT_EQ(system(command.c_str()), 0);
+    }
+    // Writes the track file.
+    void WriteTrack(const Bytes& bytes) {
+        FILE* file = fopen(TrackFileName, "wb");
+        ASSERT_NE(file, nullptr);
+        if (!bytes.empty()) {
+            ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        }
+        fclose(file);
+    }
+    std::string directory;
+    char* previous = nullptr;
+};
+
+// >> Good files
+
+TEST_F(TrackLoading, CountsFramesAndPlacesSectionsAndSeekPoints) {
+    Bytes bytes;
+    AppendFrames(&bytes, 3200); // sections 1 and 2 lie inside, the rest beyond
+    WriteTrack(bytes);
+    LoadTrack();
+    EXPECT_EQ(KeepRunning.load(), 1);
+    EXPECT_TRUE(NullWindow.messageBoxes.empty());
+    EXPECT_EQ(TrackImage.length, 3200 * 417);
+    EXPECT_EQ(TotalFrames, 3200);
+    EXPECT_EQ(SectionTable[0].byteOffset, 0);
+    EXPECT_EQ(SectionTable[1].byteOffset, 3104 * 417);
+    for (int k = 2; k < SECTION_COUNT; k++) EXPECT_EQ(SectionTable[k].byteOffset, 0) << k;
+    for (int k = 0; k < SEEK_POINT_COUNT; k++) {
+        int32_t frame = 3200 * k / 241;
+        EXPECT_EQ(SeekTable.frame[k], frame) << k;
+        EXPECT_EQ(SeekTable.byteOffset[k], frame * 417) << k;
+    }
+    // A swap before each of the 21 reads of 64 KiB, one after them, one per seek point.
+    EXPECT_EQ(NullWindow.swapCount, 21 + 1 + 241);
+    // The image is followed by zeroed padding.
+    for (int i = 0; i < TRACK_PADDING_BYTES; i++)
+        ASSERT_EQ(TrackImage.data[TrackImage.length + i], 0);
+}
+
+TEST_F(TrackLoading, ShortTrackGetsOneSeekPointPerFrame) {
+    Bytes bytes;
+    AppendFrames(&bytes, 100);
+    WriteTrack(bytes);
+    LoadTrack();
+    EXPECT_EQ(TotalFrames, 100);
+    for (int k = 0; k < 100; k++) {
+        EXPECT_EQ(SeekTable.frame[k], k);
+        EXPECT_EQ(SeekTable.byteOffset[k], k * 417);
+    }
+    for (int k = 100; k < SEEK_POINT_COUNT; k++) {
+        EXPECT_EQ(SeekTable.frame[k], 0);
+        EXPECT_EQ(SeekTable.byteOffset[k], 0);
+    }
+}
+
+TEST_F(TrackLoading, ExactlyTwoHundredFortyOneFramesGiveOnePointEach) {
+    Bytes bytes;
+    AppendFrames(&bytes, 241);
+    WriteTrack(bytes);
+    LoadTrack();
+    EXPECT_EQ(SeekTable.frame[0], 0);
+    EXPECT_EQ(SeekTable.frame[240], 240);
+    EXPECT_EQ(SeekTable.byteOffset[240], 240 * 417);
+}
+
+// One file shape and what loading it must give.
+struct ShapeCase {
+    const char* what;    // the case
+    Bytes bytes;         // the file
+    int32_t length;      // expected image length
+    int32_t totalFrames; // expected frame count
+    int32_t firstFrame;  // expected offset of section 1 and seek point 0
+};
+
+// Frames of mixed lengths after leading bytes.
+Bytes Shape(int leading, uint8_t leadByte, int frames, bool tag) {
+    Bytes bytes(leading, leadByte);
+    AppendFrames(&bytes, frames);
+    if (tag) AppendId3v1(&bytes);
+    return bytes;
+}
+
+// An ID3v2 tag of the given body size, then frames.
+Bytes Id3v2Led(int body, int frames) {
+    Bytes bytes = {'I', 'D', '3', 4, 0, 0, 0, 0, (uint8_t)(body >> 7), (uint8_t)(body & 0x7F)};
+    bytes.insert(bytes.end(), body, 0x20);
+    AppendFrames(&bytes, frames);
+    return bytes;
+}
+
+// A 0xFF with a plausible header whose successor is not a header, then frames.
+Bytes FalseSync() {
+    Bytes bytes = {0x00, 0xFF, 0xFB, 0x90, 0x44};
+    bytes.insert(bytes.end(), 600, 0x11);
+    AppendFrames(&bytes, 10);
+    return bytes;
+}
+
+// Frames, then one with a header that ends the walk, then more frames.
+Bytes EndsAt(uint8_t b2, uint8_t b3) {
+    Bytes bytes;
+    AppendFrames(&bytes, 5);
+    AppendFrame(&bytes, 417, b2, b3);
+    AppendFrames(&bytes, 5);
+    return bytes;
+}
+
+// Frames cut off inside the last one.
+Bytes Truncated(int keptOfLast) {
+    Bytes bytes;
+    AppendFrames(&bytes, 6);
+    bytes.resize(5 * 417 + keptOfLast);
+    return bytes;
+}
+
+// Frames of every length class after each other (padding, 48 kHz).
+Bytes MixedLengths() {
+    Bytes bytes;
+    for (int i = 0; i < 4; i++) {
+        AppendFrame(&bytes, 417);
+        AppendFrame(&bytes, 418, 0x92);
+        AppendFrame(&bytes, 1441, 0xEA);
+        AppendFrame(&bytes, 104, 0x10);
+    }
+    return bytes;
+}
+
+TEST_F(TrackLoading, FileShapes) {
+    Bytes notag(100, 0);
+    notag[0] = 'T', notag[1] = 'A', notag[2] = 'G';
+    const ShapeCase cases[] = {
+        {"empty file", {}, 0, 0, 0},
+        {"shorter than a tag, starting with TAG", notag, 100, 0, 0},
+        {"frames and an ID3v1 tag", Shape(0, 0, 20, true), 20 * 417, 20, 0},
+        {"only two frames, shorter than the search margin", Shape(0, 0, 2, false), 834, 2, 0},
+        {"ID3v2 tag before the first frame", Id3v2Led(2000, 12), 2010 + 12 * 417, 12, 2010},
+        {"ID3v2 tag and an ID3v1 tag",
+         [] {
+             Bytes b = Id3v2Led(300, 8);
+             AppendId3v1(&b);
+             return b;
+         }(),
+         310 + 8 * 417, 8, 310},
+        {"false sync before the first frame", FalseSync(), 605 + 10 * 417, 10, 605},
+        {"frames start past the first 64 KiB", Shape(70000, 0, 10, false), 70000 + 10 * 417, 0, 0},
+        {"frames start just inside the first 64 KiB", Shape(65535, 0, 10, false), 65535 + 10 * 417,
+         10, 65535},
+        {"single-channel frame ends the track", EndsAt(0x90, 0xC4), 11 * 417, 5, 0},
+        {"dual-channel frame ends the track", EndsAt(0x90, 0x84), 11 * 417, 5, 0},
+        {"free-format frame ends the track", EndsAt(0x00, 0x44), 11 * 417, 5, 0},
+        {"MPEG-2 frame ends the track",
+         [] {
+             Bytes b = EndsAt(0x90, 0x44);
+             b[5 * 417 + 1] = 0xF3;
+             return b;
+         }(),
+         11 * 417, 5, 0},
+        {"last frame cut inside its body is counted", Truncated(200), 5 * 417 + 200, 6, 0},
+        {"last frame cut inside its header is not", Truncated(3), 5 * 417 + 3, 5, 0},
+        {"frames of mixed lengths", MixedLengths(), 4 * (417 + 418 + 1441 + 104), 16, 0},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReleaseTrackImage();
+        OpenNullWindow();
+        WriteTrack(c.bytes);
+        LoadTrack();
+        EXPECT_EQ(KeepRunning.load(), 1);
+        EXPECT_TRUE(NullWindow.messageBoxes.empty());
+        EXPECT_EQ(TrackImage.length, c.length);
+        EXPECT_EQ(TotalFrames, c.totalFrames);
+        EXPECT_EQ(SectionTable[0].byteOffset, c.firstFrame);
+        if (c.totalFrames > 0) {
+            EXPECT_EQ(SeekTable.byteOffset[0], c.firstFrame);
+            EXPECT_EQ(SeekTable.frame[c.totalFrames - 1], c.totalFrames - 1);
+        } else {
+            // No track: no seek point, not even at a header that starts the file.
+            for (int k = 0; k < SEEK_POINT_COUNT; k++) {
+                EXPECT_EQ(SeekTable.byteOffset[k], 0);
+                EXPECT_EQ(SeekTable.frame[k], 0);
+            }
+        }
+    }
+}
+
+TEST_F(TrackLoading, FalseSyncAtTheStartGivesNoSeekPoint) {
+    Bytes bytes = {0xFF, 0xFB, 0x90, 0x44};
+    bytes.insert(bytes.end(), 70000, 0x11);
+    WriteTrack(bytes);
+    LoadTrack();
+    EXPECT_EQ(TotalFrames, 0);
+    EXPECT_EQ(SeekTable.frame[1], 0);
+    EXPECT_EQ(SeekTable.byteOffset[1], 0);
+}
+
+TEST_F(TrackLoading, RandomBytesStayInsideTheImage) {
+    std::mt19937 random(1234);
+    for (int round = 0; round < 40; round++) {
+        ReleaseTrackImage();
+        Bytes bytes(random() % 200000);
+        for (uint8_t& b : bytes) b = (uint8_t)random();
+        // Now and then a run of real frames somewhere inside.
+        if (round % 3 == 0 && !bytes.empty()) {
+            Bytes frames;
+            AppendFrames(&frames, 30);
+            size_t at = random() % bytes.size();
+            bytes.insert(bytes.begin() + at, frames.begin(), frames.end());
+        }
+        WriteTrack(bytes);
+        LoadTrack();
+        EXPECT_LE(TrackImage.length, (int32_t)bytes.size());
+        EXPECT_GE(TotalFrames, 0);
+        for (int k = 0; k < SEEK_POINT_COUNT; k++) {
+            ASSERT_LE(SeekTable.byteOffset[k], TrackImage.length);
+            ASSERT_LE(SeekTable.frame[k], TotalFrames);
+        }
+    }
+}
+
+// >> Bad files
+
+TEST_F(TrackLoading, MissingFileShowsOuchAndStopsTheProgram) {
+    LoadTrack();
+    ASSERT_EQ(NullWindow.messageBoxes.size(), 1u);
+    const NullMessageBoxRecord& box = NullWindow.messageBoxes[0];
+    EXPECT_EQ(box.caption, "Ouch!");
+    EXPECT_EQ(box.text, "The MP3 file is missing!\n\nPlease download the music disc again.");
+    EXPECT_EQ(box.type, MB_ICONERROR);
+    EXPECT_TRUE(box.ownedByWindow);
+    EXPECT_EQ(KeepRunning.load(), 0);
+    EXPECT_EQ(TrackImage.data, nullptr);
+    EXPECT_EQ(TotalFrames, 0);
+    EXPECT_EQ(NullWindow.swapCount, 0);
+}
+
+// The message of a read that delivered less than the file size.
+void ExpectOops() {
+    ASSERT_EQ(NullWindow.messageBoxes.size(), 1u);
+    const NullMessageBoxRecord& box = NullWindow.messageBoxes[0];
+    EXPECT_EQ(box.caption, "Oops!");
+    EXPECT_EQ(box.text,
+              "The was an error while reading the MP3 file.\nThe music may be incomplete.");
+    EXPECT_EQ(box.type, MB_ICONERROR);
+    EXPECT_TRUE(box.ownedByWindow);
+}
+
+TEST_F(TrackLoading, UnreadableFileShowsOopsAndGoesOnWithNothing) {
+    ASSERT_EQ(mkdir(TrackFileName, 0700), 0); // opens, but every read fails
+    LoadTrack();
+    ExpectOops();
+    EXPECT_EQ(KeepRunning.load(), 1);
+    EXPECT_EQ(TrackImage.length, 0);
+    EXPECT_NE(TrackImage.data, nullptr);
+    EXPECT_EQ(TotalFrames, 0);
+    rmdir(TrackFileName);
+}
+
+TEST_F(TrackLoading, FileTooLargeForThirtyTwoBitLengthsIsNotRead) {
+    const int64_t sizes[] = {(int64_t)INT32_MAX - TRACK_PADDING_BYTES + 1, 3LL << 30, 5LL << 30};
+    for (int64_t size : sizes) {
+        SCOPED_TRACE(size);
+        ReleaseTrackImage();
+        OpenNullWindow();
+        int descriptor = open(TrackFileName, O_CREAT | O_TRUNC | O_WRONLY, 0600);
+        ASSERT_GE(descriptor, 0);
+        ASSERT_EQ(ftruncate(descriptor, size), 0); // sparse: takes no disk space
+        close(descriptor);
+        LoadTrack();
+        ExpectOops();
+        EXPECT_EQ(TrackImage.length, 0);
+        EXPECT_EQ(TotalFrames, 0);
+        // Nothing was read: one loading-bar frame after the (empty) read loop.
+        EXPECT_EQ(NullWindow.swapCount, 1);
+    }
+}
+
+// >> Section labels
+
+TEST(SectionLabel, NumberFullStopSpaceTitleOrEmpty) {
+    struct {
+        int32_t index;
+        std::string label;
+    } cases[] = {
+        {0, std::string("01. ") + SectionTable[0].title},
+        {8, std::string("09. ") + SectionTable[8].title},
+        {9, std::string("10. ") + SectionTable[9].title},
+        {11, std::string("12. ") + SectionTable[11].title},
+        {12, ""},
+        {-1, ""},
+        {INT32_MIN, ""},
+    };
+    for (const auto& c : cases) {
+        memset(SectionLabel, 'x', sizeof SectionLabel);
+        BuildSectionLabel(c.index);
+        EXPECT_EQ(std::string(SectionLabel), c.label) << c.index;
+    }
+}
+
+TEST(SectionTable, StartFramesRiseFromZeroAndEveryRowFadesInOver19Frames) {
+    EXPECT_EQ(SectionTable[0].startFrame, 0);
+    for (int k = 0; k < SECTION_COUNT; k++) {
+        EXPECT_EQ(SectionTable[k].fadeInFrames, 19);
+        EXPECT_GT(strlen(SectionTable[k].title), 0u);
+        if (k > 0) {
+            EXPECT_GT(SectionTable[k].startFrame, SectionTable[k - 1].startFrame);
+        }
+    }
+    EXPECT_EQ(SectionTable[11].startFrame, 76837);
+}
+
+} // namespace
