@@ -357,10 +357,13 @@ void* GetGLProcAddress(const char* name) {
 void ShowMessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t type) {
     uint32_t flags = (type & MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
     SDL_Window* parent = owner ? owner->window : nullptr;
-    // Without a display the message still reaches the user on the terminal.
-    if (SDL_ShowSimpleMessageBox(flags, caption, text, parent) != 0) {
-        fprintf(stderr, "%s %s\n", caption, text);
-    }
+    // SDL draws the box in a forked helper process, which now and then dies
+    // while it looks up the owner window's display; the box is then shown
+    // again without an owner. Without a display the message still reaches
+    // the user on the terminal.
+    if (SDL_ShowSimpleMessageBox(flags, caption, text, parent) == 0) return;
+    if (parent && SDL_ShowSimpleMessageBox(flags, caption, text, nullptr) == 0) return;
+    fprintf(stderr, "%s %s\n", caption, text);
 }
 
 void OpenWithShell(WindowHandle, const char*, const char* address, int) {

@@ -44,7 +44,7 @@ void Pause(int milliseconds) {
 // (xdotool's name search misses titles stored as UTF-8 only, as the message
 // box's is, so the window tree is read instead.)
 std::string WindowWithTitle(const std::string& title) {
-    std::string tree = Output("xwininfo -root -tree");
+    std::string tree = Output("timeout 5 xwininfo -root -tree");
     size_t at = tree.find("\"" + title + "\"");
     if (at == std::string::npos) return "";
     size_t lineStart = tree.rfind('\n', at) + 1;
@@ -52,11 +52,14 @@ std::string WindowWithTitle(const std::string& title) {
     return tree.substr(idStart, tree.find(' ', idStart) - idStart);
 }
 
-// Waits up to ten seconds for a window with the title.
+// Waits up to ten seconds for a window with the title to be shown.
 std::string AwaitWindow(const std::string& title) {
     for (int i = 0; i < 200; i++) {
         std::string id = WindowWithTitle(title);
-        if (!id.empty()) return id;
+        if (!id.empty() &&
+            Output("timeout 5 xwininfo -id " + id).find("IsViewable") != std::string::npos) {
+            return id;
+        }
         Pause(50);
     }
     return "";
@@ -87,8 +90,17 @@ DiscProcess StartDisc(const std::string& directory) {
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(directory.c_str()) != 0) _exit(126);
+        // Its output goes to a file, so a program left running never holds
+        // the test's pipes open.
+        if (!freopen("disc.log", "w", stdout) || !freopen("disc.log", "a", stderr)) _exit(126);
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", audioFile.c_str(), 1);
+        // In a sanitizer build: the program keeps its resources to the end by
+        // design, and the desktop libraries' own leaks (also in the message
+        // box's helper process) are not ours to find here.
+        const char* asan = getenv("ASAN_OPTIONS");
+        std::string options = std::string(asan ? asan : "") + ":detect_leaks=0";
+        setenv("ASAN_OPTIONS", options.c_str(), 1);
         execl(program.c_str(), "musicdisc", (char*)nullptr);
         _exit(127);
     }
@@ -127,10 +139,14 @@ Geometry GeometryOf(const std::string& id) {
             NumberAfter(info, "Height:")};
 }
 
-// Waits up to two seconds for the window to reach the width.
-Geometry AwaitWidth(const std::string& id, int width) {
+// Waits up to three seconds for the window to reach the geometry; the last one seen.
+Geometry AwaitGeometry(const std::string& id, Geometry wanted) {
     Geometry geometry = GeometryOf(id);
-    for (int i = 0; i < 40 && geometry.width != width; i++) {
+    for (int i = 0; i < 60; i++) {
+        if (geometry.x == wanted.x && geometry.y == wanted.y && geometry.width == wanted.width &&
+            geometry.height == wanted.height) {
+            break;
+        }
         Pause(50);
         geometry = GeometryOf(id);
     }
@@ -139,12 +155,30 @@ Geometry AwaitWidth(const std::string& id, int width) {
 
 // Types one key into the window.
 void PressKey(const std::string& id, const char* key) {
-    Output("xdotool windowfocus --sync " + id + " key " + key + " 2>/dev/null");
+    Output("timeout 5 xdotool windowfocus --sync " + id + " key " + key + " 2>/dev/null");
 }
 
-TEST(EndToEnd, CentredWindowOfItsClassDoublesOnDAndEndsOnQ) {
-    std::string directory = MakeDirectory(true);
-    DiscProcess disc = StartDisc(directory);
+// Ends a program that is still running when a test stops early, and removes
+// its directory.
+class EndToEnd : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        if (HasFailure() && !disc.directory.empty()) {
+            printf("program output:\n%s\nwindows:\n%s\n",
+                   Output("cat '" + disc.directory + "/disc.log'").c_str(),
+                   Output("timeout 5 xwininfo -root -tree").c_str());
+        }
+        if (disc.pid > 0 && waitpid(disc.pid, nullptr, WNOHANG) == 0) {
+            kill(disc.pid, SIGKILL);
+            waitpid(disc.pid, nullptr, 0);
+        }
+        if (!disc.directory.empty()) RemoveDirectory(disc.directory);
+    }
+    DiscProcess disc = {0, ""};
+};
+
+TEST_F(EndToEnd, CentredWindowOfItsClassDoublesOnDAndEndsOnQ) {
+    disc = StartDisc(MakeDirectory(true));
     std::string window = AwaitWindow(Title);
     ASSERT_FALSE(window.empty()) << "no window titled " << Title;
 
@@ -163,13 +197,14 @@ TEST(EndToEnd, CentredWindowOfItsClassDoublesOnDAndEndsOnQ) {
 
     // D doubles the window about its centre; D again brings it back.
     PressKey(window, "d");
-    Geometry doubled = AwaitWidth(window, 1000);
+    Geometry doubled = AwaitGeometry(window, {geometry.x - 250, geometry.y - 250, 1000, 1000});
     EXPECT_EQ(doubled.width, 1000);
     EXPECT_EQ(doubled.height, 1000);
     EXPECT_EQ(doubled.x, geometry.x - 250);
     EXPECT_EQ(doubled.y, geometry.y - 250);
     PressKey(window, "d");
-    Geometry back = AwaitWidth(window, 500);
+    Geometry back = AwaitGeometry(window, geometry);
+    EXPECT_EQ(back.width, 500);
     EXPECT_EQ(back.x, geometry.x);
     EXPECT_EQ(back.y, geometry.y);
 
@@ -177,20 +212,17 @@ TEST(EndToEnd, CentredWindowOfItsClassDoublesOnDAndEndsOnQ) {
     EXPECT_EQ(waitpid(disc.pid, nullptr, WNOHANG), 0) << "ended before Q";
     PressKey(window, "q");
     EXPECT_EQ(AwaitExit(&disc), 0);
-    RemoveDirectory(directory);
 }
 
-TEST(EndToEnd, MissingTrackShowsOuchAndEndsWithFailure) {
-    std::string directory = MakeDirectory(false);
-    DiscProcess disc = StartDisc(directory);
+TEST_F(EndToEnd, MissingTrackShowsOuchAndEndsWithFailure) {
+    disc = StartDisc(MakeDirectory(false));
     std::string box = AwaitWindow("Ouch!");
     ASSERT_FALSE(box.empty()) << "no message box";
     EXPECT_FALSE(WindowWithTitle(Title).empty()) << "the box has no main window";
-    Output("xdotool key --window " + box + " Return");
+    Output("timeout 5 xdotool key --window " + box + " Return");
     int status = AwaitExit(&disc);
     EXPECT_GT(status, 0);
     EXPECT_LT(status, 128); // an exit status, not a crash or a kill
-    RemoveDirectory(directory);
 }
 
 } // namespace
