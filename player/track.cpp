@@ -187,7 +187,6 @@ static void WalkFrames(int32_t p) {
 // Records the seek points: point k at frame TotalFrames * k / 241, with the
 // bar fading as the walk runs through the track.
 static void WalkSeekPoints() {
-    if (TotalFrames == 0) return; // no track: no point
     int32_t b = SectionTable[0].byteOffset;
     int32_t f = 0;
     int k = 0;

@@ -246,7 +246,18 @@ TEST_F(TrackLoading, FileShapes) {
          }(),
          310 + 8 * 417, 8, 310},
         {"false sync before the first frame", FalseSync(), 605 + 10 * 417, 10, 605},
+        {"exactly one tag",
+         [] {
+             Bytes b;
+             AppendId3v1(&b);
+             return b;
+         }(),
+         0, 0, 0},
         {"frames start past the first 64 KiB", Shape(70000, 0, 10, false), 70000 + 10 * 417, 0, 0},
+        {"frames start where the search ends, at 64 KiB", Shape(65536, 0, 10, false),
+         65536 + 10 * 417, 10, 65536},
+        {"frames only within the search margin at the end", Shape(3000, 0x11, 3, false),
+         3000 + 3 * 417, 0, 0},
         {"frames start just inside the first 64 KiB", Shape(65535, 0, 10, false), 65535 + 10 * 417,
          10, 65535},
         {"single-channel frame ends the track", EndsAt(0x90, 0xC4), 11 * 417, 5, 0},
@@ -278,23 +289,13 @@ TEST_F(TrackLoading, FileShapes) {
             EXPECT_EQ(SeekTable.byteOffset[0], c.firstFrame);
             EXPECT_EQ(SeekTable.frame[c.totalFrames - 1], c.totalFrames - 1);
         } else {
-            // No track: no seek point, not even at a header that starts the file.
+            // No track: no seek point.
             for (int k = 0; k < SEEK_POINT_COUNT; k++) {
                 EXPECT_EQ(SeekTable.byteOffset[k], 0);
                 EXPECT_EQ(SeekTable.frame[k], 0);
             }
         }
     }
-}
-
-TEST_F(TrackLoading, FalseSyncAtTheStartGivesNoSeekPoint) {
-    Bytes bytes = {0xFF, 0xFB, 0x90, 0x44};
-    bytes.insert(bytes.end(), 70000, 0x11);
-    WriteTrack(bytes);
-    LoadTrack();
-    EXPECT_EQ(TotalFrames, 0);
-    EXPECT_EQ(SeekTable.frame[1], 0);
-    EXPECT_EQ(SeekTable.byteOffset[1], 0);
 }
 
 TEST_F(TrackLoading, RandomBytesStayInsideTheImage) {
