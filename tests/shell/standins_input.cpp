@@ -1,0 +1,62 @@
+// standins_input.cpp - recording stand-ins of the player command, the shell's
+// process-wide values and window-size toggle, and the scene clock's hold and
+// skip, for the window procedure's tests (see input_doubles.h).
+#include <string>
+
+#include "gfx/shader.h"
+#include "input_doubles.h"
+#include "player/player.h"
+#include "scenes/scheduler.h"
+#include "shell/entry.h"
+#include "shell/input.h"
+
+std::vector<std::string> InputEvents;
+
+std::atomic<int32_t> KeepRunning{1};
+int32_t SizeFactor = 1;
+int16_t WindowX = 0;
+int16_t WindowY = 0;
+WindowHandle MainWindow = nullptr;
+int32_t PlayerState = PS_PLAYING;
+SceneClockRecord SceneClock;
+
+void PlayerCommand(int32_t command) {
+    InputEvents.push_back("PlayerCommand " + std::to_string(command));
+}
+void ToggleDoubleSize() {
+    InputEvents.push_back("ToggleDoubleSize");
+}
+void HoldScene() {
+    InputEvents.push_back("HoldScene");
+}
+void SkipToNextScene() {
+    InputEvents.push_back("SkipToNextScene");
+}
+
+std::vector<std::string> InputEffects() {
+    std::vector<std::string> effects;
+    for (const std::string& event : InputEvents)
+        if (event.rfind("DefaultWindowProcedure", 0) != 0) effects.push_back(event);
+    return effects;
+}
+
+void ResetInputDoubles() {
+    InputEvents.clear();
+    KeepRunning.store(1);
+    SizeFactor = 1;
+    WindowX = 0;
+    WindowY = 0;
+    MainWindow = (WindowHandle)&InputEvents; // any non-null handle
+    PlayerState = PS_PLAYING;
+    SceneClock = {};
+    ShaderEnabled = 0;
+    ReflectionProgram = 0;
+    HoveredId = 0;
+    PressedId = 0;
+    Dragging = 0;
+    TopMost = 0;
+    MouseDownX = 0;
+    MouseDownY = 0;
+    LastControlTime = 0;
+    InitControlColours();
+}
