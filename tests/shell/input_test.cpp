@@ -10,6 +10,7 @@
 #include "gfx/shader.h"
 #include "input_doubles.h"
 #include "platform/gl.h"
+#include "platform/null/null_window.h"
 #include "player/player.h"
 #include "scenes/scheduler.h"
 #include "shell/entry.h"
@@ -49,7 +50,7 @@ const std::string Minimise = "ShowMainWindow 6";
 const std::string OnTop = "SetWindowPlacement -1 0 0 0 0 3";
 const std::string NotOnTop = "SetWindowPlacement -2 0 0 0 0 3";
 std::string Open(int index) {
-    return std::string("OpenWithShell open ") + LinkTable[index] + " 1";
+    return std::string("OpenWithShell ") + LinkTable[index];
 }
 std::string MoveWindowTo(int x, int y) {
     return "SetWindowPlacement 0 " + std::to_string(x) + " " + std::to_string(y) + " 0 0 5";
@@ -121,17 +122,17 @@ TEST_F(Input, KeyTable) {
         EXPECT_EQ(InputEffects(), c.effects) << what;
         EXPECT_EQ(ShaderEnabled, c.shaderAfter) << what;
         EXPECT_EQ(KeepRunning.load() != 0, c.keepsRunning) << what;
-        // Every message goes on to the default procedure, whose result is returned.
-        EXPECT_EQ(InputEvents.back(), "DefaultWindowProcedure 256") << what;
-        EXPECT_EQ(result, 0x5A5A) << what;
+        EXPECT_EQ(result, 0) << what;
     }
 }
 
 TEST_F(Input, AlwaysOnTopToggles) {
     Key('A');
     EXPECT_EQ(TopMost, 1);
+    EXPECT_TRUE(NullWindow.topMost);
     Key('T');
     EXPECT_EQ(TopMost, 0);
+    EXPECT_FALSE(NullWindow.topMost);
     Key('T');
     EXPECT_EQ(InputEffects(), (Effects{OnTop, NotOnTop, OnTop}));
 }
@@ -159,14 +160,15 @@ TEST_F(Input, WindowMessages) {
         LPARAM lParam;
         bool keepsRunning;
         int16_t windowX, windowY;
+        bool destroyed; // the default procedure destroyed the window
     };
     const Case cases[] = {
-        {WM_DESTROY, 0, false, 0, 0},
-        {WM_CLOSE, 0, false, 0, 0},
-        {WM_QUIT, 0, false, 0, 0},
-        {WM_MOVE, MakePointParam(710, 290), true, 710, 290},
-        {WM_MOVE, MakePointParam(-20, -5), true, -20, -5}, // partly off the screen
-        {0x0005, MakePointParam(9, 9), true, 0, 0},        // a message the procedure ignores
+        {WM_DESTROY, 0, false, 0, 0, false},
+        {WM_CLOSE, 0, false, 0, 0, true},
+        {WM_QUIT, 0, false, 0, 0, false},
+        {WM_MOVE, MakePointParam(710, 290), true, 710, 290, false},
+        {WM_MOVE, MakePointParam(-20, -5), true, -20, -5, false}, // partly off the screen
+        {0x0005, MakePointParam(9, 9), true, 0, 0, false},        // a message the procedure ignores
     };
     for (const Case& c : cases) {
         ResetInputDoubles();
@@ -175,8 +177,8 @@ TEST_F(Input, WindowMessages) {
         EXPECT_EQ(WindowX, c.windowX) << c.message;
         EXPECT_EQ(WindowY, c.windowY) << c.message;
         EXPECT_TRUE(InputEffects().empty()) << c.message;
-        EXPECT_EQ(InputEvents, Effects{"DefaultWindowProcedure " + std::to_string(c.message)});
-        EXPECT_EQ(result, 0x5A5A);
+        EXPECT_EQ(NullWindow.destroyed, c.destroyed) << c.message;
+        EXPECT_EQ(result, 0);
     }
 }
 
@@ -302,7 +304,8 @@ TEST_F(Input, DraggingTheWindow) {
     Move(MK_LBUTTON, 310, 190);
     Move(MK_LBUTTON, 120, 470); // over a control: still dragging, no hover change
     EXPECT_EQ(HoveredId, 0);
-    Key('D');                   // no double size while dragging
+    Key('D'); // no double size while dragging
+    EXPECT_TRUE(InputEvents.empty());
     Move(MK_LBUTTON, -20, -10); // the cursor ran ahead of the window
     Move(MK_SHIFT, 305, 205);   // Shift alone keeps the drag going
     Release(305, 205);
@@ -310,8 +313,10 @@ TEST_F(Input, DraggingTheWindow) {
     Move(MK_LBUTTON, 320, 220); // a held button after the release does not drag
     Key('D');
     EXPECT_EQ(InputEffects(),
-              (Effects{MoveWindowTo(110, 190), MoveWindowTo(-80, 470), MoveWindowTo(-220, -10),
-                       MoveWindowTo(105, 205), "ToggleDoubleSize"}));
+              (Effects{"ToggleDoubleSize", MoveWindowTo(110, 190), MoveWindowTo(-80, 470),
+                       MoveWindowTo(-220, -10), MoveWindowTo(105, 205)}));
+    EXPECT_EQ(NullWindow.rect.left, 105);
+    EXPECT_EQ(NullWindow.rect.top, 205);
 }
 
 // A move with no button and neither Shift nor Ctrl ends a drag and a press.

@@ -5,6 +5,7 @@
 
 #include "gfx/shader.h"
 #include "input_doubles.h"
+#include "platform/null/null_window.h"
 #include "player/player.h"
 #include "scenes/scheduler.h"
 #include "shell/entry.h"
@@ -34,9 +35,16 @@ void SkipToNextScene() {
 }
 
 std::vector<std::string> InputEffects() {
-    std::vector<std::string> effects;
-    for (const std::string& event : InputEvents)
-        if (event.rfind("DefaultWindowProcedure", 0) != 0) effects.push_back(event);
+    std::vector<std::string> effects = InputEvents;
+    for (const NullPlacementRecord& p : NullWindow.placements)
+        effects.push_back("SetWindowPlacement " + std::to_string(p.insertAfter) + " " +
+                          std::to_string(p.x) + " " + std::to_string(p.y) + " " +
+                          std::to_string(p.width) + " " + std::to_string(p.height) + " " +
+                          std::to_string(p.flags));
+    for (int command : NullWindow.showCommands)
+        effects.push_back("ShowMainWindow " + std::to_string(command));
+    for (const std::string& link : NullWindow.openedLinks)
+        effects.push_back("OpenWithShell " + link);
     return effects;
 }
 
@@ -46,7 +54,9 @@ void ResetInputDoubles() {
     SizeFactor = 1;
     WindowX = 0;
     WindowY = 0;
-    MainWindow = (WindowHandle)&InputEvents; // any non-null handle
+    NullResetWindow();
+    RegisterWindowClass("musicdisc", WindowProc, 0x1337);
+    MainWindow = CreateMainWindow("musicdisc", "input test", 0, 0, 500, 500);
     PlayerState = PS_PLAYING;
     SceneClock = {};
     ShaderEnabled = 0;
