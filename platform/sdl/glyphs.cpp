@@ -73,29 +73,33 @@ uint32_t CharacterCodePoint(unsigned char c) {
 }
 
 // Asks fontconfig for the best match of "face:weight" and opens it with
-// FreeType. Returns null when fontconfig finds nothing FreeType can open.
+// FreeType. A private configuration is loaded for the look-up and released
+// after it, so nothing of fontconfig stays behind. Returns null when
+// fontconfig finds nothing FreeType can open.
 FT_Face OpenMatchedFace(FT_Library library, const char* face, int weight) {
-    if (!FcInit()) return nullptr;
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern) return nullptr;
-    FcPatternAddString(pattern, FC_FAMILY, (const FcChar8*)face);
-    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
-    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match) return nullptr;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return nullptr;
     FT_Face opened = nullptr;
-    FcChar8* file = nullptr;
-    int index = 0;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        if (FT_New_Face(library, (const char*)file, index, &opened) != 0) opened = nullptr;
+    FcPattern* pattern = FcPatternCreate();
+    if (pattern) {
+        FcPatternAddString(pattern, FC_FAMILY, (const FcChar8*)face);
+        FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
+        FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(config, pattern, &result);
+        FcPatternDestroy(pattern);
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+            FcPatternGetInteger(match, FC_INDEX, 0, &index);
+            if (FT_New_Face(library, (const char*)file, index, &opened) != 0) opened = nullptr;
+        }
+        if (match) FcPatternDestroy(match);
     }
-    FcPatternDestroy(match);
+    FcConfigDestroy(config);
     return opened;
 }
 
