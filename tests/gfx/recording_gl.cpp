@@ -51,6 +51,7 @@ void RecordUpload(const char* name, GLint components, GLsizei width, GLsizei hei
 
 } // namespace
 
+// Forgets every record and restores the default driver.
 void ResetGlRecording() {
     GlCalls.clear();
     GlUploads.clear();
@@ -60,6 +61,7 @@ void ResetGlRecording() {
     ErrorFlag = GL_NO_ERROR;
 }
 
+// The recorded calls of one name.
 std::vector<GlCall> GlCallsNamed(const char* name) {
     std::vector<GlCall> calls;
     for (const GlCall& call : GlCalls)
@@ -67,6 +69,7 @@ std::vector<GlCall> GlCallsNamed(const char* name) {
     return calls;
 }
 
+// The recorded integer vertices.
 std::vector<std::pair<int, int>> GlVertices() {
     std::vector<std::pair<int, int>> vertices;
     for (const GlCall& call : GlCalls)
@@ -76,44 +79,57 @@ std::vector<std::pair<int, int>> GlVertices() {
 
 // >> The recorded GL and GLU calls
 
+// Records glBegin.
 void glBegin(GLenum mode) {
     Record("glBegin", {(double)mode});
 }
+// Records glEnd.
 void glEnd() {
     Record("glEnd", {});
 }
+// Records glVertex2i.
 void glVertex2i(GLint x, GLint y) {
     Record("glVertex2i", {(double)x, (double)y});
 }
+// Records glTexCoord2f.
 void glTexCoord2f(GLfloat s, GLfloat t) {
     Record("glTexCoord2f", {s, t});
 }
+// Records glTexCoord2fv.
 void glTexCoord2fv(const GLfloat* v) {
     Record("glTexCoord2f", {v[0], v[1]});
 }
+// Records glTexCoord2d.
 void glTexCoord2d(GLdouble s, GLdouble t) {
     Record("glTexCoord2d", {s, t});
 }
+// Records glColor3ub.
 void glColor3ub(GLubyte r, GLubyte g, GLubyte b) {
     Record("glColor3ub", {(double)r, (double)g, (double)b});
 }
+// Records glColor3d.
 void glColor3d(GLdouble r, GLdouble g, GLdouble b) {
     Record("glColor3d", {r, g, b});
 }
+// Records glColor3dv.
 void glColor3dv(const GLdouble* v) {
     Record("glColor3d", {v[0], v[1], v[2]});
 }
+// Records glBindTexture.
 void glBindTexture(GLenum target, GLuint texture) {
     Record("glBindTexture", {(double)target, (double)texture});
 }
+// Records glGenTextures and hands out fresh names.
 void glGenTextures(GLsizei n, GLuint* textures) {
     for (GLsizei i = 0; i < n; ++i) textures[i] = NextTextureName++;
     Record("glGenTextures", {(double)n});
 }
+// Records glTexParameteri; the modelled 1.1 driver refuses GL_CLAMP_TO_EDGE.
 void glTexParameteri(GLenum target, GLenum pname, GLint param) {
     Record("glTexParameteri", {(double)target, (double)pname, (double)param});
     if (GlDriver.rejectClampToEdge && param == GL_CLAMP_TO_EDGE) ErrorFlag = GL_INVALID_ENUM;
 }
+// Records glGetError and reports the modelled error.
 GLenum glGetError() {
     Record("glGetError", {});
     if (GlDriver.pendingError != GL_NO_ERROR) {
@@ -125,24 +141,29 @@ GLenum glGetError() {
     ErrorFlag = GL_NO_ERROR;
     return error;
 }
+// Records glPixelStorei and follows the unpack alignment.
 void glPixelStorei(GLenum pname, GLint param) {
     Record("glPixelStorei", {(double)pname, (double)param});
     if (pname == GL_UNPACK_ALIGNMENT) UnpackAlignment = param;
 }
+// Records glGetIntegerv and gives the unpack alignment.
 void glGetIntegerv(GLenum pname, GLint* params) {
     Record("glGetIntegerv", {(double)pname});
     if (pname == GL_UNPACK_ALIGNMENT) *params = UnpackAlignment;
 }
+// Records glGetString and gives the modelled version.
 const GLubyte* glGetString(GLenum name) {
     Record("glGetString", {(double)name});
     return name == GL_VERSION ? (const GLubyte*)GlDriver.version : nullptr;
 }
+// Records glTexImage2D and keeps the texels.
 void glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height,
                   GLint border, GLenum format, GLenum type, const void* pixels) {
     Record("glTexImage2D", {(double)target, (double)level, (double)internalformat, (double)width,
                             (double)height, (double)border, (double)format, (double)type});
     RecordUpload("glTexImage2D", internalformat, width, height, format, pixels);
 }
+// Records gluBuild2DMipmaps and keeps the texels.
 GLint gluBuild2DMipmaps(GLenum target, GLint components, GLsizei width, GLsizei height,
                         GLenum format, GLenum type, const void* data) {
     Record("gluBuild2DMipmaps", {(double)target, (double)components, (double)width, (double)height,
@@ -150,39 +171,51 @@ GLint gluBuild2DMipmaps(GLenum target, GLint components, GLsizei width, GLsizei 
     RecordUpload("gluBuild2DMipmaps", components, width, height, format, data);
     return 0;
 }
+// Records glEnable.
 void glEnable(GLenum cap) {
     Record("glEnable", {(double)cap});
 }
+// Records glDisable.
 void glDisable(GLenum cap) {
     Record("glDisable", {(double)cap});
 }
+// Records glBlendFunc.
 void glBlendFunc(GLenum s, GLenum d) {
     Record("glBlendFunc", {(double)s, (double)d});
 }
+// Records glMatrixMode.
 void glMatrixMode(GLenum mode) {
     Record("glMatrixMode", {(double)mode});
 }
+// Records glPushMatrix.
 void glPushMatrix() {
     Record("glPushMatrix", {});
 }
+// Records glPopMatrix.
 void glPopMatrix() {
     Record("glPopMatrix", {});
 }
+// Records glLoadIdentity.
 void glLoadIdentity() {
     Record("glLoadIdentity", {});
 }
+// Records glOrtho.
 void glOrtho(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f) {
     Record("glOrtho", {l, r, b, t, n, f});
 }
+// Records glCullFace.
 void glCullFace(GLenum mode) {
     Record("glCullFace", {(double)mode});
 }
+// Records glStencilFunc.
 void glStencilFunc(GLenum func, GLint ref, GLuint mask) {
     Record("glStencilFunc", {(double)func, (double)ref, (double)mask});
 }
+// Records glStencilOp.
 void glStencilOp(GLenum a, GLenum b, GLenum c) {
     Record("glStencilOp", {(double)a, (double)b, (double)c});
 }
+// Records glColorMask.
 void glColorMask(GLboolean r, GLboolean g, GLboolean b, GLboolean a) {
     Record("glColorMask", {(double)r, (double)g, (double)b, (double)a});
 }

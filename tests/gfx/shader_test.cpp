@@ -37,29 +37,36 @@ struct ShaderDriverModel {
     std::vector<std::string> fetched;  // names GetGLProcAddress was asked for
 } Driver;
 
+// The type a shader name was created with; 0 for a program or unknown name.
 GLenum TypeOf(GLuint shader) {
     return shader >= 10 && shader - 10 < Driver.shaderTypes.size() ? Driver.shaderTypes[shader - 10]
                                                                    : 0;
 }
 
+// Hands out a program name unless told to fail.
 GLuint APIENTRY FakeCreateProgram() {
     Driver.calls.push_back("glCreateProgram");
     if (Driver.createProgramFails) return 0;
     Driver.shaderTypes.push_back(0);
     return Driver.nextName++;
 }
+// Records the program bound.
 void APIENTRY FakeUseProgram(GLuint program) {
     Driver.calls.push_back("glUseProgram " + std::to_string(program));
 }
+// Records a uniform set.
 void APIENTRY FakeUniform1f(GLint, GLfloat) {
     Driver.calls.push_back("glUniform1f");
 }
+// Records a log read (the build reads none).
 void APIENTRY FakeGetProgramInfoLog(GLuint, GLsizei, GLsizei*, GLchar*) {
     Driver.calls.push_back("glGetProgramInfoLog");
 }
+// Accepts any swap interval.
 int FakeSwapInterval(int) {
     return 1;
 }
+// Hands out a shader name of the type unless told to fail.
 GLuint APIENTRY FakeCreateShader(GLenum type) {
     Driver.calls.push_back(type == GL_VERTEX_SHADER ? "glCreateShader vertex"
                                                     : "glCreateShader fragment");
@@ -67,22 +74,28 @@ GLuint APIENTRY FakeCreateShader(GLenum type) {
     Driver.shaderTypes.push_back(type);
     return Driver.nextName++;
 }
+// Gives the modelled link status.
 void APIENTRY FakeGetProgramiv(GLuint, GLenum pname, GLint* value) {
     Driver.calls.push_back("glGetProgramiv");
     *value = pname == GL_LINK_STATUS ? Driver.linkStatus : 0;
 }
+// Records a log read (the build reads none).
 void APIENTRY FakeGetShaderInfoLog(GLuint, GLsizei, GLsizei*, GLchar*) {
     Driver.calls.push_back("glGetShaderInfoLog");
 }
+// Any uniform is at location 3.
 GLint APIENTRY FakeGetUniformLocation(GLuint, const GLchar*) {
     return 3;
 }
+// Any attribute is at location 4.
 GLint APIENTRY FakeGetAttribLocation(GLuint, const GLchar*) {
     return 4;
 }
+// Records the link.
 void APIENTRY FakeLinkProgram(GLuint) {
     Driver.calls.push_back("glLinkProgram");
 }
+// Keeps the pieces at their explicit lengths.
 void APIENTRY FakeShaderSource(GLuint shader, GLsizei count, const GLchar* const* strings,
                                const GLint* lengths) {
     Driver.calls.push_back("glShaderSource");
@@ -93,15 +106,18 @@ void APIENTRY FakeShaderSource(GLuint shader, GLsizei count, const GLchar* const
     }
     Driver.sources.push_back(record);
 }
+// Gives the modelled compile status of the shader's type.
 void APIENTRY FakeGetShaderiv(GLuint shader, GLenum pname, GLint* value) {
     Driver.calls.push_back("glGetShaderiv");
     *value = 0;
     if (pname == GL_COMPILE_STATUS)
         *value = TypeOf(shader) == GL_VERTEX_SHADER ? Driver.vertexStatus : Driver.fragmentStatus;
 }
+// Records the shader attached.
 void APIENTRY FakeAttachShader(GLuint, GLuint shader) {
     Driver.calls.push_back("glAttachShader " + std::to_string(shader));
 }
+// Records the compile.
 void APIENTRY FakeCompileShader(GLuint) {
     Driver.calls.push_back("glCompileShader");
 }

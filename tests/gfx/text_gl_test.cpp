@@ -15,6 +15,7 @@
 
 namespace {
 
+// The test window needs only the default handling.
 LRESULT TestWindowProc(WindowHandle window, uint32_t message, WPARAM wParam, LPARAM lParam) {
     return DefaultWindowProcedure(window, message, wParam, lParam);
 }

@@ -37,6 +37,7 @@ struct InkBox {
     int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1; // inclusive
     bool Empty() const { return right < 0; }
 };
+// The box of the grey values above the background.
 InkBox FindInk(const PlaneImage* image, int32_t background = 0) {
     InkBox box;
     for (int y = 0; y < image->height; ++y)
@@ -531,6 +532,7 @@ struct DrawnTime {
     int firstX = -1;  // x of the first quad's left edge
     bool inOnePrimitive = false;
 };
+// Reads back the characters and quads of the last DrawTime.
 DrawnTime ReadDrawnTime() {
     static const char codes[] = "0123456789:;<";
     const int firstColumns[DIGIT_GLYPHS] = {0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 52, 54};

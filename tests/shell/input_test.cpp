@@ -24,34 +24,43 @@ using Vertices = std::vector<std::pair<int, int>>;
 
 // >> Sending messages
 
+// Hands one message to the window procedure.
 LRESULT Send(uint32_t message, WPARAM wParam, LPARAM lParam) {
     return WindowProc(MainWindow, message, wParam, lParam);
 }
+// One key-down message.
 void Key(WPARAM key) {
     Send(WM_KEYDOWN, key, 0);
 }
+// A left-button press at a window pixel.
 void Press(int x, int y) {
     Send(WM_LBUTTONDOWN, MK_LBUTTON, MakePointParam(x, y));
 }
+// A mouse move with the given key-state flags.
 void Move(WPARAM flags, int x, int y) {
     Send(WM_MOUSEMOVE, flags, MakePointParam(x, y));
 }
+// A left-button release.
 void Release(int x, int y) {
     Send(WM_LBUTTONUP, 0, MakePointParam(x, y));
 }
 
+// The log entry of a player command.
 std::string Command(int32_t command) {
     return "PlayerCommand " + std::to_string(command);
 }
+// The log entry of a seek to a point.
 std::string Seek(int point) {
     return Command(CMD_SEEK + point);
 }
 const std::string Minimise = "ShowMainWindow 6";
 const std::string OnTop = "SetWindowPlacement -1 0 0 0 0 3";
 const std::string NotOnTop = "SetWindowPlacement -2 0 0 0 0 3";
+// The log entry of a link opened.
 std::string Open(int index) {
     return std::string("OpenWithShell ") + LinkTable[index];
 }
+// The log entry of the window moved by a drag.
 std::string MoveWindowTo(int x, int y) {
     return "SetWindowPlacement 0 " + std::to_string(x) + " " + std::to_string(y) + " 0 0 5";
 }
@@ -343,6 +352,7 @@ struct DrawnControls {
     std::vector<std::pair<int, int>> vertices;
     int begins = 0, ends = 0;
 };
+// Reads the colours and quads DrawControls issued.
 DrawnControls ReadDrawnControls() {
     DrawnControls drawn;
     for (const GlCall& call : GlCalls) {
@@ -356,6 +366,7 @@ DrawnControls ReadDrawnControls() {
     return drawn;
 }
 
+// Expects a colour within rounding.
 void ExpectColour(const std::vector<double>& colour, double r, double g, double b,
                   const char* what) {
     ASSERT_EQ(colour.size(), 3u) << what;

@@ -21,19 +21,24 @@ WindowHandle MainWindow = nullptr;
 int32_t PlayerState = PS_PLAYING;
 SceneClockRecord SceneClock;
 
+// Records the command.
 void PlayerCommand(int32_t command) {
     InputEvents.push_back("PlayerCommand " + std::to_string(command));
 }
+// Records the toggle.
 void ToggleDoubleSize() {
     InputEvents.push_back("ToggleDoubleSize");
 }
+// Records the hold.
 void HoldScene() {
     InputEvents.push_back("HoldScene");
 }
+// Records the skip.
 void SkipToNextScene() {
     InputEvents.push_back("SkipToNextScene");
 }
 
+// The recorded calls, then what the null window backend was asked.
 std::vector<std::string> InputEffects() {
     std::vector<std::string> effects = InputEvents;
     for (const NullPlacementRecord& p : NullWindow.placements)
@@ -48,6 +53,7 @@ std::vector<std::string> InputEffects() {
     return effects;
 }
 
+// Start values for every case.
 void ResetInputDoubles() {
     InputEvents.clear();
     KeepRunning.store(1);
