@@ -43,10 +43,12 @@ namespace {
 
 // The hexagon's corners in units of (0.1875, 0.10825317), at 150, 90, 30,
 // -30, -90 and -150 degrees; corner 6 repeats corner 0, entry 7 is unused.
+// clang-format off
 const int8_t HoneycombCorners[16] = {
     -1, 0, 1, 1,  0,  -1, -1, 0, // x
     1,  2, 1, -1, -2, -1, 1,  0, // y
 };
+// clang-format on
 const int8_t* const CornerX = HoneycombCorners;
 const int8_t* const CornerY = HoneycombCorners + 8;
 
@@ -57,16 +59,19 @@ const float SideNY[6] = {0.8660254f, 0.8660254f, 0.0f, -0.8660254f, -0.8660254f,
 // One cell's 22 quads, relative to its first vertex. Per side: the bevel from
 // the wall's lower edge to the bottom cap, the wall, the bevel from its upper
 // edge to the top cap.
+// clang-format off
 const int8_t CellQuads[HONEYCOMB_CELL_INDICES] = {
-    2,  26, 24, 0,  3,  2,  0,  1,  27, 3,  1,  25, // side 0
-    6,  28, 26, 4,  7,  6,  4,  5,  29, 7,  5,  27, // side 1
-    10, 30, 28, 8,  11, 10, 8,  9,  31, 11, 9,  29, // side 2
-    14, 32, 30, 12, 15, 14, 12, 13, 33, 15, 13, 31, // side 3
-    18, 34, 32, 16, 19, 18, 16, 17, 35, 19, 17, 33, // side 4
-    22, 24, 34, 20, 23, 22, 20, 21, 25, 23, 21, 35, // side 5
-    32, 34, 24, 26, 26, 28, 30, 32,                 // bottom cap
-    27, 25, 35, 33, 33, 31, 29, 27,                 // top cap
+//   lower bevel       wall              upper bevel
+     2, 26, 24,  0,    3,  2,  0,  1,   27,  3,  1, 25, // side 0
+     6, 28, 26,  4,    7,  6,  4,  5,   29,  7,  5, 27, // side 1
+    10, 30, 28,  8,   11, 10,  8,  9,   31, 11,  9, 29, // side 2
+    14, 32, 30, 12,   15, 14, 12, 13,   33, 15, 13, 31, // side 3
+    18, 34, 32, 16,   19, 18, 16, 17,   35, 19, 17, 33, // side 4
+    22, 24, 34, 20,   23, 22, 20, 21,   25, 23, 21, 35, // side 5
+    32, 34, 24, 26,   26, 28, 30, 32,                   // bottom cap
+    27, 25, 35, 33,   33, 31, 29, 27,                   // top cap
 };
+// clang-format on
 
 constexpr float WALL_X = 0.1875f;     // corner unit along x of the wall hexagon
 constexpr float WALL_Y = 0.10825317f; // corner unit along y of the wall hexagon
@@ -149,24 +154,39 @@ void HoneycombDraw() {
 
 SceneVertex BevelledCube[LATTICE_CUBE_VERTEX_COUNT];
 
-// Faces, the strips along the twelve edges, the eight corners.
+// Faces, the strips along the twelve edges, the eight corners; counter-clockwise
+// seen from outside.
+// clang-format off
 const uint8_t BevelledCubeTriangles[LATTICE_CUBE_INDEX_COUNT] = {
-    // faces
-    0, 2, 1, 1, 2, 3, 4, 6, 5, 5, 6, 7, 8, 10, 9, 9, 10, 11,                //
-    12, 14, 13, 13, 14, 15, 16, 18, 17, 17, 18, 19, 20, 22, 21, 21, 22, 23, //
-    // edges
-    1, 3, 4, 4, 3, 6, 5, 7, 8, 8, 7, 10, 9, 11, 12, 12, 11, 14,          //
-    13, 15, 0, 0, 15, 2, 5, 16, 4, 4, 16, 17, 18, 12, 19, 19, 12, 13,    //
-    16, 8, 18, 18, 8, 9, 1, 17, 0, 0, 17, 19, 6, 20, 7, 7, 20, 21,       //
-    22, 15, 23, 23, 15, 14, 2, 22, 3, 3, 22, 20, 10, 21, 11, 11, 21, 23, //
-    // corners
-    16, 5, 8, 21, 10, 7, 17, 1, 4, 20, 6, 3, 18, 9, 12, 23, 14, 11, 19, 13, 0, 22, 2, 15, //
+     0,  2,  1,    1,  2,  3,                 // face +x
+     4,  6,  5,    5,  6,  7,                 // face +y
+     8, 10,  9,    9, 10, 11,                 // face -x
+    12, 14, 13,   13, 14, 15,                 // face -y
+    16, 18, 17,   17, 18, 19,                 // face +z
+    20, 22, 21,   21, 22, 23,                 // face -z
+     1,  3,  4,    4,  3,  6,                 // edge +x +y
+     5,  7,  8,    8,  7, 10,                 // edge +y -x
+     9, 11, 12,   12, 11, 14,                 // edge -x -y
+    13, 15,  0,    0, 15,  2,                 // edge -y +x
+     5, 16,  4,    4, 16, 17,                 // edge +y +z
+    18, 12, 19,   19, 12, 13,                 // edge -y +z
+    16,  8, 18,   18,  8,  9,                 // edge -x +z
+     1, 17,  0,    0, 17, 19,                 // edge +x +z
+     6, 20,  7,    7, 20, 21,                 // edge +y -z
+    22, 15, 23,   23, 15, 14,                 // edge -y -z
+     2, 22,  3,    3, 22, 20,                 // edge +x -z
+    10, 21, 11,   11, 21, 23,                 // edge -x -z
+    16,  5,  8,   21, 10,  7,   17,  1,  4,   // corners -x+y+z, -x+y-z, +x+y+z
+    20,  6,  3,   18,  9, 12,   23, 14, 11,   // corners +x+y-z, -x-y+z, -x-y-z
+    19, 13,  0,   22,  2, 15,                 // corners +x-y+z, +x-y-z
 };
+// clang-format on
 
 namespace {
 
 // One row per vertex: normal axis (+-1 x, +-2 y, +-3 z), then the position
 // codes of x, y, z (-2 -b, -1 -a, 0 zero, 1 a, 2 b).
+// clang-format off
 const int8_t BevelledCubeCodes[LATTICE_CUBE_VERTEX_COUNT][4] = {
     {1, 2, -1, 1},   {1, 2, 1, 1},    {1, 2, -1, -1},   {1, 2, 1, -1},    // +x face
     {2, 1, 2, 1},    {2, -1, 2, 1},   {2, 1, 2, -1},    {2, -1, 2, -1},   // +y face
@@ -175,6 +195,7 @@ const int8_t BevelledCubeCodes[LATTICE_CUBE_VERTEX_COUNT][4] = {
     {3, -1, 1, 2},   {3, 1, 1, 2},    {3, -1, -1, 2},   {3, 1, -1, 2},    // +z face
     {-3, 1, 1, -2},  {-3, -1, 1, -2}, {-3, 1, -1, -2},  {-3, -1, -1, -2}, // -z face
 };
+// clang-format on
 
 constexpr float CUBE_FACE_HALF = 0.20833333f; // a = 5/24: half-size of each face square
 constexpr float CUBE_FACE_DIST = 0.23809524f; // b = 5/21: distance of the faces from the centre
