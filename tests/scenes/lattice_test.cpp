@@ -3,6 +3,7 @@
 // to GL, and what they do before they have faded in.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -216,6 +217,8 @@ TEST_F(Lattice, LatticeWithoutRadiusDrawsNothing) {
         {"negative zero", 0.0f, -0.0f},
         {"not a number", 0.0f, std::numeric_limits<float>::quiet_NaN()},
     };
+    // A division by zero would stop the program here: it traps.
+    feenableexcept(FE_DIVBYZERO);
     for (const RadiusCase& c : cases) {
         SCOPED_TRACE(c.name);
         ResetGlRecorder();
@@ -227,6 +230,7 @@ TEST_F(Lattice, LatticeWithoutRadiusDrawsNothing) {
     SetClock(12.0f, 0.0f, 1.0f);
     ResetGlRecorder();
     CubeLatticeDraw();
+    fedisableexcept(FE_DIVBYZERO);
     EXPECT_EQ(GlRecorder.drawCount, 0);
     EXPECT_EQ(GlRecorder.nonFinite, 0);
 }
