@@ -60,7 +60,7 @@ bool GlMatrixIsIdentity() {
     return true;
 }
 
-// The GL entry points the scenes call, recorded instead of drawn.
+// Copies the current matrix one level up the stack.
 void GLAPIENTRY glPushMatrix() {
     const int d = GlRecorder.depth < 0 ? 0 : GlRecorder.depth;
     if (d + 1 < GL_STACK_DEPTH)
@@ -68,11 +68,13 @@ void GLAPIENTRY glPushMatrix() {
     GlRecorder.depth++;
 }
 
+// Returns to the matrix below; notes a pop with nothing pushed.
 void GLAPIENTRY glPopMatrix() {
     GlRecorder.depth--;
     if (GlRecorder.depth < GlRecorder.lowestDepth) GlRecorder.lowestDepth = GlRecorder.depth;
 }
 
+// Moves the current matrix and keeps the arguments.
 void GLAPIENTRY glTranslatef(GLfloat x, GLfloat y, GLfloat z) {
     NoteFinite(x, y, z);
     GlRecorder.translate[0] = x;
@@ -86,6 +88,7 @@ void GLAPIENTRY glTranslatef(GLfloat x, GLfloat y, GLfloat z) {
     MultiplyCurrent(t);
 }
 
+// Scales the current matrix and keeps the arguments.
 void GLAPIENTRY glScalef(GLfloat x, GLfloat y, GLfloat z) {
     NoteFinite(x, y, z);
     GlRecorder.scale[0] = x;
@@ -99,6 +102,7 @@ void GLAPIENTRY glScalef(GLfloat x, GLfloat y, GLfloat z) {
     MultiplyCurrent(s);
 }
 
+// Turns the current matrix by angle degrees about (x, y, z), as GL does.
 void GLAPIENTRY glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
     NoteFinite(angle, x, y, z);
     const double len = std::sqrt(double(x) * x + double(y) * y + double(z) * z);
@@ -120,11 +124,13 @@ void GLAPIENTRY glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
     MultiplyCurrent(r);
 }
 
+// Takes the vertex array the next draws use; notes any other layout.
 void GLAPIENTRY glInterleavedArrays(GLenum format, GLsizei stride, const GLvoid* pointer) {
     if (format != GL_N3F_V3F || stride != 0) GlRecorder.badFormats++;
     GlRecorder.mesh = static_cast<const SceneVertex*>(pointer);
 }
 
+// Keeps the draw with the current matrix and vertex array.
 void GLAPIENTRY glDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices) {
     if (GlRecorder.drawCount < GL_RECORD_CAPACITY) {
         GlDrawRecord& d = GlRecorder.draws[GlRecorder.drawCount];
@@ -152,25 +158,30 @@ int64_t AllocationCount() {
     return Allocations;
 }
 
-// Counting replacements of the global allocation functions.
+// Counts every allocation of the process.
 void* operator new(std::size_t size) {
     Allocations++;
     void* p = std::malloc(size ? size : 1);
     if (!p) std::abort();
     return p;
 }
+// Arrays are counted the same way.
 void* operator new[](std::size_t size) {
     return operator new(size);
 }
+// Frees what the counting operator new gave.
 void operator delete(void* p) noexcept {
     std::free(p);
 }
+// Frees an array.
 void operator delete[](void* p) noexcept {
     std::free(p);
 }
+// Frees, size known.
 void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
+// Frees an array, size known.
 void operator delete[](void* p, std::size_t) noexcept {
     std::free(p);
 }
