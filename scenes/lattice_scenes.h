@@ -16,9 +16,10 @@ constexpr int HONEYCOMB_CELL_INDICES = 88;                           // 22 quads
 constexpr int HONEYCOMB_VERTEX_COUNT = HONEYCOMB_CELLS * HONEYCOMB_CELL_VERTICES; // 8064
 constexpr int HONEYCOMB_INDEX_COUNT = HONEYCOMB_CELLS * HONEYCOMB_CELL_INDICES;   // 19,712
 
-// Cell n owns vertices 36n..36n+35: wall vertices 4k + l, cap vertices 24 + 2c (bottom), 25 + 2c
-// (top).
+// Cell n owns vertices 36n..36n+35: wall vertices 4k + l, cap vertices
+// 24 + 2c (bottom) and 25 + 2c (top).
 extern SceneVertex HoneycombVertices[HONEYCOMB_VERTEX_COUNT];
+// Cell n's 22 quads at entries 88n onwards.
 extern uint32_t HoneycombIndices[HONEYCOMB_INDEX_COUNT];
 
 // Row 7: writes every cell's normals, x and y, and its quad indices.
@@ -33,7 +34,9 @@ constexpr int LATTICE_CUBE_INDEX_COUNT = 132;  // 44 triangles: faces, edge stri
 constexpr int LATTICE_REACH = 10;              // lattice points run from -10 to 10 on each axis
 constexpr float LATTICE_SPACING = 0.47619048f; // 10/21: the cube's full width
 
+// One small cube with bevelled edges and corners, 10/21 across; drawn at each lattice point.
 extern SceneVertex BevelledCube[LATTICE_CUBE_VERTEX_COUNT];
+// Its 44 triangles as 8-bit indices.
 extern const uint8_t BevelledCubeTriangles[LATTICE_CUBE_INDEX_COUNT];
 
 // Row 9: builds the bevelled cube's vertices from its code table.
@@ -53,6 +56,7 @@ constexpr int BAR_INDEX_COUNT = 1728;                // 576 triangles
 
 // Vertex 0 and 577 are the tips; slice i holds vertices 1 + 8i + k.
 extern SceneVertex TwistedBarVertices[BAR_VERTEX_COUNT];
+// The left tip's four triangles, four sides per slice gap, the right tip's four.
 extern uint32_t TwistedBarIndices[BAR_INDEX_COUNT];
 
 // Row 5: writes the two tips and the index list.

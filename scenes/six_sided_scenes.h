@@ -21,10 +21,13 @@ extern float SpeakerCosT[SPEAKER_ANGLE_COUNT];
 extern float SpeakerSinT[SPEAKER_ANGLE_COUNT];
 // One face at z = 1.75 facing +z; vertices 32..127 move with the music.
 extern SceneVertex SpeakerPanel[SPEAKER_PANEL_VERTEX_COUNT];
+// The panel's quads: face, rim and cone first, the bevels last.
 extern uint32_t SpeakerPanelIndices[SPEAKER_PANEL_INDEX_COUNT];
+// The two corner triangles as 8-bit indices.
 extern const uint8_t SpeakerCornerIndices[SPEAKER_CORNER_INDEX_COUNT];
 // The domed cone centre, drawn lifted by the per-frame dome offset.
 extern SceneVertex SpeakerDome[SPEAKER_DOME_VERTEX_COUNT];
+// The dome's quads.
 extern uint32_t SpeakerDomeIndices[SPEAKER_DOME_INDEX_COUNT];
 
 // Row 8: fills the angle table, the fixed panel vertices, the panel and dome
@@ -48,6 +51,7 @@ extern float StarDirA[STAR_OUTLINE_POINTS];
 extern float StarDirB[STAR_OUTLINE_POINTS];
 // One arm along +z: row 0 on the ball is fixed, rows 1..17 are rebuilt per frame.
 extern SceneVertex StarArm[STAR_VERTEX_COUNT];
+// The arm's triangles: ring to ring, then the last ring to the tip.
 extern uint32_t StarArmIndices[STAR_INDEX_COUNT];
 
 // Row 4: fills the outline directions, the fixed ring at the ball and the
