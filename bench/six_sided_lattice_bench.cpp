@@ -65,10 +65,18 @@ void RunSceneFrames(benchmark::State& state, void (*draw)()) {
 }
 
 // One frame of each scene.
-void BM_SpeakerCube(benchmark::State& s) { RunSceneFrames(s, SpeakerCubeDraw); }
-void BM_CurlingStar(benchmark::State& s) { RunSceneFrames(s, CurlingStarDraw); }
-void BM_Honeycomb(benchmark::State& s) { RunSceneFrames(s, HoneycombDraw); }
-void BM_TwistedBar(benchmark::State& s) { RunSceneFrames(s, TwistedBarDraw); }
+void BM_SpeakerCube(benchmark::State& s) {
+    RunSceneFrames(s, SpeakerCubeDraw);
+}
+void BM_CurlingStar(benchmark::State& s) {
+    RunSceneFrames(s, CurlingStarDraw);
+}
+void BM_Honeycomb(benchmark::State& s) {
+    RunSceneFrames(s, HoneycombDraw);
+}
+void BM_TwistedBar(benchmark::State& s) {
+    RunSceneFrames(s, TwistedBarDraw);
+}
 
 // The lattice tests all 9,261 points each frame; its draw calls grow with
 // the sphere: level 0 (silence, radius 10/21) to 32767 (radius 10/21 + 2).
