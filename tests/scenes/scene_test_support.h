@@ -1,15 +1,12 @@
-// scene_test_support.h - what the scene tests share: the hand-set tick, the
-// level history set by hand, the scene clock set by hand, and the check that
-// a mesh's front faces face outwards.
+// scene_test_support.h - what the scene tests share: the level history and
+// the scene clock set by hand, and the check that a mesh's front faces face
+// outwards.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 
 #include "scenes/geometry.h"
-
-// The tick GetTickCount32 returns in the tests.
-extern uint32_t StandInTick;
 
 // Every level 0, newest row 0.
 void ClearLevelHistory();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/sound.h"
+#include "platform/null/null_window.h"
 #include "player/player.h"
 #include "scenes/knot_tube.h"
 #include "scenes/lathe_scenes.h"
@@ -18,7 +19,7 @@ void StartShowAt(uint32_t tick) {
     SceneClock = SceneClockRecord{};
     SceneClock.sceneCount = SCENE_COUNT;
     SceneClock.startTick = tick;
-    StandInTick = tick;
+    NullSetTick(tick);
     PlayerState = PS_PLAYING;
     FadeRamp.level.store(65536);
     SeedRandom();
@@ -27,7 +28,7 @@ void StartShowAt(uint32_t tick) {
 
 // One main-loop turn at the given tick.
 void UpdateAt(uint32_t tick) {
-    StandInTick = tick;
+    NullSetTick(tick);
     UpdateSceneClock();
 }
 
@@ -259,7 +260,7 @@ TEST(SceneClock, StoppedShowHasNoFadesButTimeRuns) {
     EXPECT_EQ(SceneClock.visibility, 0.0f);
 
     // Play while stopped: a fresh scene, faded in from the start.
-    StandInTick = 31000;
+    NullSetTick(31000);
     StartSceneSchedule();
     EXPECT_EQ(SceneClock.showActive, 1);
     UpdateAt(31010);
