@@ -170,6 +170,11 @@ void UpdateKnotTube() {
     }
 }
 
+// rate * t + phase in degrees, rounded to float once.
+static float TumbleAngle(float rate, float t, float phase) {
+    return static_cast<float>(static_cast<double>(rate) * t + phase);
+}
+
 // The tube grows from the origin with fadeIn and tumbles about three axes.
 void KnotTubeDraw() {
     UpdateKnotTube();
@@ -177,9 +182,9 @@ void KnotTubeDraw() {
     const float s = SceneClock.fadeIn;
     glPushMatrix();
     glScalef(s, s, s);
-    glRotatef(3.4f * t + 62.72f, 1.0f, 0.0f, 0.0f);
-    glRotatef(4.1f * t + 17.24f, 0.0f, 1.0f, 0.0f);
-    glRotatef(2.9f * t + 92.45f, 0.0f, 0.0f, 1.0f);
+    glRotatef(TumbleAngle(3.4f, t, 62.72f), 1.0f, 0.0f, 0.0f);
+    glRotatef(TumbleAngle(4.1f, t, 17.24f), 0.0f, 1.0f, 0.0f);
+    glRotatef(TumbleAngle(2.9f, t, 92.45f), 0.0f, 0.0f, 1.0f);
     glInterleavedArrays(GL_N3F_V3F, 0, KnotTubeVertices);
     glDrawElements(GL_QUADS, KNOT_INDEX_COUNT, GL_UNSIGNED_INT, KnotTubeIndices);
     glPopMatrix();

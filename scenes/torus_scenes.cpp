@@ -98,8 +98,8 @@ void NestedRingsDraw() {
     const float v = SceneClock.visibility;
     glInterleavedArrays(GL_N3F_V3F, 0, NestedRingsVertices);
     glPushMatrix();
-    glRotatef(3.4f * t + 87.3f, 0.0f, 1.0f, 0.0f);
-    glRotatef(4.8f * t + 12.4f, 0.0f, 1.0f, 1.0f);
+    glRotatef(static_cast<float>(static_cast<double>(3.4f) * t + 87.3f), 0.0f, 1.0f, 0.0f);
+    glRotatef(static_cast<float>(static_cast<double>(4.8f) * t + 12.4f), 0.0f, 1.0f, 1.0f);
 
     glScalef(v, v, v);
     const float low = QueryBandLevel(TimeWeights4321, 0, LowBandWeights);

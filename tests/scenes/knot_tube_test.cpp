@@ -141,7 +141,9 @@ TEST(KnotTube, DrawScalesByFadeInAndFadeOutLeavesTheCentreLine) {
     FreshTube();
     SetSceneClock(2.0f, 0.02f, 0.0f, 0.0f);
     ResetGlLog();
+    TrapFloatingPointFaults(true);
     KnotTubeDraw();
+    TrapFloatingPointFaults(false);
     EXPECT_TRUE(AllFinite(KnotTubeVertices, KNOT_VERTEX_COUNT));
     for (int m = 0; m < KNOT_RINGS; m++) {
         EXPECT_EQ(KnotTubeVertices[13 * m + 5].x, KnotRing[m].point[0]);

@@ -268,15 +268,19 @@ TEST(SpectrumLens, DrawWidensWithFadeIn) {
     EXPECT_EQ(GlLog.depth, 0);
 }
 
-TEST(LatheScenes, NoFadeDrawsFiniteGeometry) {
+TEST(LatheScenes, NoFadeDrawsWithoutArithmeticFaults) {
     void (*draws[])() = {SpectrumSpindleDraw, SpectrumSphereDraw, BassHistorySphereDraw,
                          SpectrumLensDraw};
-    for (auto draw : draws) {
-        SetUpLathe();
-        FillLevelHistory(32767);
-        SetSceneClock(1.0f, 0.0f, 0.0f, 0.0f);
-        draw();
-        EXPECT_TRUE(AllFinite(LatheMesh, LATHE_VERTEX_COUNT));
+    for (int32_t level : {0, 32767}) {
+        for (auto draw : draws) {
+            SetUpLathe();
+            FillLevelHistory(level);
+            SetSceneClock(1.0f, 0.0f, 0.0f, 0.0f);
+            TrapFloatingPointFaults(true);
+            draw();
+            TrapFloatingPointFaults(false);
+            EXPECT_TRUE(AllFinite(LatheMesh, LATHE_VERTEX_COUNT));
+        }
     }
 }
 

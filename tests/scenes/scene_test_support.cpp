@@ -1,6 +1,8 @@
 // scene_test_support.cpp - the level history and scene clock set by hand.
 #include "tests/scenes/scene_test_support.h"
 
+#include <fenv.h>
+
 #include "audio/levels.h"
 #include "scenes/scheduler.h"
 
@@ -30,6 +32,17 @@ void SetSceneClock(float time, float frameDelta, float fadeIn, float fadeOut) {
     SceneClock.fadeIn = fadeIn;
     SceneClock.fadeOut = fadeOut;
     SceneClock.visibility = fadeIn < fadeOut ? fadeIn : fadeOut;
+}
+
+// Traps the faults that would make NaNs or infinities.
+void TrapFloatingPointFaults(bool on) {
+    constexpr int FAULTS = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
+    feclearexcept(FE_ALL_EXCEPT);
+    if (on) {
+        feenableexcept(FAULTS);
+    } else {
+        fedisableexcept(FAULTS);
+    }
 }
 
 // Every component of every vertex.

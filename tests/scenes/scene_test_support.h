@@ -18,6 +18,10 @@ void FillLevelHistory(int32_t level);
 // Sets the clock fields the scenes read; visibility is the smaller fade.
 void SetSceneClock(float time, float frameDelta, float fadeIn, float fadeOut);
 
+// Division by zero, invalid operations and overflow stop the test with a
+// signal while on (glibc's trapping); off restores quiet arithmetic.
+void TrapFloatingPointFaults(bool on);
+
 // True when every normal and position component is finite.
 bool AllFinite(const SceneVertex* vertices, int count);
 

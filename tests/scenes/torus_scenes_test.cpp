@@ -202,4 +202,18 @@ TEST(NestedRings, DrawNestsTheScalesAndTheThreeLists) {
     EXPECT_EQ(GlLog.lowestDepth, 0);
 }
 
+TEST(TorusScenes, NoFadeDrawsWithoutArithmeticFaults) {
+    RingStackSetUp();
+    NestedRingsSetUp();
+    FillLevelHistory(32767);
+    SetSceneClock(1.0f, 0.0f, 0.0f, 0.0f);
+    ResetGlLog();
+    TrapFloatingPointFaults(true);
+    RingStackDraw();
+    NestedRingsDraw();
+    TrapFloatingPointFaults(false);
+    EXPECT_TRUE(AllFinite(RingStackVertices, RING_STACK_VERTEX_COUNT));
+    EXPECT_EQ(FindGlCall(GL_OP_SCALE)->args[0], 0.0f);
+}
+
 } // namespace
