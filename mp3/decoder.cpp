@@ -140,8 +140,8 @@ static void KeepReservoir(Mp3Decoder* decoder, const uint8_t* frame, int32_t len
     decoder->reservoirLength += k;
 }
 
-// Rounded mean magnitude of each subband over the frame's slots and channels, at most 32767.
-static void ComputeBandMagnitudes(const Mp3Decoder* decoder, int32_t slots, int32_t* magnitudes) {
+// Rounded mean magnitude of each subband over the slots and channels.
+void ComputeBandMagnitudes(const Mp3Decoder* decoder, int32_t slots, int32_t* magnitudes) {
     const int32_t n = slots * decoder->channelCount;
     for (int i = 0; i < 32; i++) {
         // 64-bit sum: with valid streams it never leaves 32 bits; a hostile

@@ -119,6 +119,10 @@ int32_t ParseHeader(Mp3Decoder* decoder, uint32_t h);
 int32_t DecodeFrame(Mp3Decoder* decoder, const uint8_t* frame, int32_t length, int32_t available,
                     void* pcm, int32_t* magnitudes);
 
+// Rounded mean magnitude of each subband over the first slots time slots of
+// every channel's subbandSamples, at most 32767 (magnitudes: 32 values).
+void ComputeBandMagnitudes(const Mp3Decoder* decoder, int32_t slots, int32_t* magnitudes);
+
 // >> bit reader
 
 // Points reader at bitCount bits from data, of which readableBytes bytes may be

@@ -176,35 +176,41 @@ static void SplitCompress(int32_t x, int32_t d1, int32_t d2, int32_t d3, int32_t
     slen[0] = x / d1;
 }
 
-// Scale factors at the lower sampling frequencies (MPEG-2 and MPEG-2.5).
-static void ReadScaleFactorsLsf(BitReader* r, ChannelGranule* gc, bool intensityRight) {
-    const int32_t blockIndex = gc->block_type != 2 ? 0 : (gc->mixed_block_flag ? 2 : 1);
-    const int32_t sf = gc->scalefac_compress;
-    int32_t slen[4];
-    int32_t row;
+// Bit counts and band-count row of the lower-sampling-frequency scale factors.
+int32_t LsfScaleFactorBits(int32_t scalefacCompress, bool intensityRight, int32_t slen[4],
+                           int32_t* preflag) {
+    const int32_t sf = scalefacCompress;
     if (intensityRight) {
         const int32_t x = sf >> 1;
         if (x < 180) {
             SplitCompress(x, 6, 6, 0, slen);
-            row = 3;
-        } else if (x < 244) {
-            SplitCompress(x - 180, 4, 4, 0, slen);
-            row = 4;
-        } else {
-            SplitCompress(x - 244, 3, 0, 0, slen);
-            row = 5;
+            return 3;
         }
-    } else if (sf < 400) {
-        SplitCompress(sf, 5, 4, 4, slen);
-        row = 0;
-    } else if (sf < 500) {
-        SplitCompress(sf - 400, 5, 4, 0, slen);
-        row = 1;
-    } else {
-        SplitCompress(sf - 500, 3, 0, 0, slen);
-        row = 2;
-        gc->preflag = 1;
+        if (x < 244) {
+            SplitCompress(x - 180, 4, 4, 0, slen);
+            return 4;
+        }
+        SplitCompress(x - 244, 3, 0, 0, slen);
+        return 5;
     }
+    if (sf < 400) {
+        SplitCompress(sf, 5, 4, 4, slen);
+        return 0;
+    }
+    if (sf < 500) {
+        SplitCompress(sf - 400, 5, 4, 0, slen);
+        return 1;
+    }
+    SplitCompress(sf - 500, 3, 0, 0, slen);
+    *preflag = 1;
+    return 2;
+}
+
+// Scale factors at the lower sampling frequencies (MPEG-2 and MPEG-2.5).
+static void ReadScaleFactorsLsf(BitReader* r, ChannelGranule* gc, bool intensityRight) {
+    const int32_t blockIndex = gc->block_type != 2 ? 0 : (gc->mixed_block_flag ? 2 : 1);
+    int32_t slen[4];
+    const int32_t row = LsfScaleFactorBits(gc->scalefac_compress, intensityRight, slen, &gc->preflag);
     int32_t index = 0;
     for (int k = 0; k < 4; k++) {
         const int32_t count = LsfBandCounts[row][blockIndex][k];

@@ -46,6 +46,13 @@ extern uint16_t LongBandStart[9][23];
 // Builds LongBandStart from LongBandWidth.
 void BuildLongBandStart();
 
+// Bit counts slen[0..3] of the four scale-factor groups at the lower sampling
+// frequencies, from scalefac_compress (intensityRight: right channel of an
+// intensity-stereo frame). Returns the row of the band-count table and sets
+// *preflag to 1 where the row implies pre-emphasis.
+int32_t LsfScaleFactorBits(int32_t scalefacCompress, bool intensityRight, int32_t slen[4],
+                           int32_t* preflag);
+
 // Decodes the Layer III data of one frame from mainReader into subbandSamples.
 // Returns the time slots produced (36 or 18), or -1 when the frame is unusable.
 int32_t DecodeLayer3(Mp3Decoder* decoder);

@@ -9,6 +9,7 @@
 #include "mp3/fixed_point.h"
 
 int16_t SynthesisWindow[512];
+int16_t SynthesisTaps[8][4][16];
 
 // >> window
 
@@ -65,7 +66,8 @@ const DctFactor DctFactors[31] = {
 };
 // clang-format on
 
-// D[i] in 14 fraction bits (halves rounded up), mirrored with the standard's signs.
+// D[i] in 14 fraction bits (halves rounded up), mirrored with the standard's
+// signs; then the taps regrouped for the windowing loops.
 void BuildSynthesisWindow() {
     for (int i = 0; i <= 256; i++) {
         SynthesisWindow[i] = static_cast<int16_t>(ShiftDown(SynthesisWindowHalf[i] + 2, 2));
@@ -73,6 +75,15 @@ void BuildSynthesisWindow() {
     for (int i = 1; i < 256; i++) {
         SynthesisWindow[512 - i] =
             static_cast<int16_t>(i % 64 == 0 ? SynthesisWindow[i] : -SynthesisWindow[i]);
+    }
+    const int16_t* w = SynthesisWindow;
+    for (int i = 0; i < 8; i++) {
+        for (int k = 0; k < 16; k++) {
+            SynthesisTaps[i][0][k] = w[64 * i + k];
+            SynthesisTaps[i][1][k] = static_cast<int16_t>(k ? -w[64 * i + 32 - k] : 0);
+            SynthesisTaps[i][2][k] = static_cast<int16_t>(-w[64 * i + 48 + k]);
+            SynthesisTaps[i][3][k] = static_cast<int16_t>(k ? -w[64 * i + 48 - k] : 0);
+        }
     }
 }
 
@@ -132,21 +143,28 @@ void SynthesizeSlot(int32_t* samples, int16_t* history, int32_t* offset, int32_t
     // The standard's 64 matrixed values V of a slot follow from its 32 stored
     // values X: V[i] = X[i + 16] (i < 16), V[16] = 0, V[i] = -X[48 - i]
     // (17..47), V[i] = -X[i - 48] (48..63). Slot s back lies at off + 32 s.
-    uint32_t acc[32] = {};
+    // Output j sums W[64i + j] V_2i[j] + W[64i + 32 + j] V_2i+1[32 + j] over
+    // i; SynthesisTaps orders those products so that every loop reads the
+    // history forwards, and the sums wrap in 32 bits.
+    uint32_t low[16] = {}, high[16] = {}, lowMirror[16] = {}, highMirror[16] = {};
+    uint32_t first = 0;
     for (int i = 0; i < 8; i++) {
-        const int16_t* a = history + off + 64 * i; // slot 2i back: V[0..31]
-        const int16_t* b = a + 32;                 // slot 2i + 1 back: V[32..63]
-        const int16_t* w = SynthesisWindow + 64 * i;
-        for (int j = 0; j < 16; j++) {
-            acc[j] += static_cast<uint32_t>(w[j] * a[16 + j]);
-            acc[j] -= static_cast<uint32_t>(w[32 + j] * b[16 - j]);
+        const int16_t* a = history + off + 64 * i + 16;  // slot 2i back, X[16..31]
+        const int16_t* b = history + off + 64 * i + 32;  // slot 2i + 1 back, X[0..16]
+        const int16_t(*taps)[16] = SynthesisTaps[i];
+        for (int k = 0; k < 16; k++) {
+            low[k] += static_cast<uint32_t>(taps[0][k] * a[k]);
+            highMirror[k] += static_cast<uint32_t>(taps[1][k] * a[k]);
+            high[k] += static_cast<uint32_t>(taps[2][k] * b[k]);
+            lowMirror[k] += static_cast<uint32_t>(taps[3][k] * b[k]);
         }
-        acc[16] -= static_cast<uint32_t>(w[48] * b[0]);
-        for (int j = 17; j < 32; j++) {
-            acc[j] -= static_cast<uint32_t>(w[j] * a[48 - j]);
-            acc[j] -= static_cast<uint32_t>(w[32 + j] * b[j - 16]);
-        }
+        first -= static_cast<uint32_t>(SynthesisWindow[64 * i + 32] * b[16]);
     }
+    uint32_t acc[32];
+    acc[0] = low[0] + first;
+    for (int j = 1; j < 16; j++) acc[j] = low[j] + lowMirror[16 - j];
+    acc[16] = high[0];
+    for (int j = 17; j < 32; j++) acc[j] = high[j - 16] + highMirror[32 - j];
 
     // Outputs in the order 0, 1, 31, 2, 30, ..., 15, 17, 16, carrying the low 14 bits.
     EmitSample(acc[0], carry, out);

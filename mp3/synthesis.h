@@ -18,6 +18,13 @@ extern const int32_t SynthesisWindowHalf[257];
 // The 512-entry window in 14 fraction bits, built once from SynthesisWindowHalf.
 extern int16_t SynthesisWindow[512];
 
+// The window regrouped by tap row i for forward-only windowing loops:
+// [i][0][k] = W[64i + k] and [i][1][k] = -W[64i + 32 - k] multiply X[16 + k]
+// of slot 2i back (outputs k and 32 - k); [i][2][k] = -W[64i + 48 + k] and
+// [i][3][k] = -W[64i + 48 - k] multiply X[k] of slot 2i + 1 back (outputs
+// 16 + k and 16 - k). Entries [1][0] and [3][0] are 0.
+extern int16_t SynthesisTaps[8][4][16];
+
 // The 31 factors of the 32-point DCT: lengths 32, 16, 8, 4, 2 in turn.
 extern const DctFactor DctFactors[31];
 
