@@ -210,7 +210,8 @@ int32_t LsfScaleFactorBits(int32_t scalefacCompress, bool intensityRight, int32_
 static void ReadScaleFactorsLsf(BitReader* r, ChannelGranule* gc, bool intensityRight) {
     const int32_t blockIndex = gc->block_type != 2 ? 0 : (gc->mixed_block_flag ? 2 : 1);
     int32_t slen[4];
-    const int32_t row = LsfScaleFactorBits(gc->scalefac_compress, intensityRight, slen, &gc->preflag);
+    const int32_t row =
+        LsfScaleFactorBits(gc->scalefac_compress, intensityRight, slen, &gc->preflag);
     int32_t index = 0;
     for (int k = 0; k < 4; k++) {
         const int32_t count = LsfBandCounts[row][blockIndex][k];

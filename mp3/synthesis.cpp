@@ -149,8 +149,8 @@ void SynthesizeSlot(int32_t* samples, int16_t* history, int32_t* offset, int32_t
     uint32_t low[16] = {}, high[16] = {}, lowMirror[16] = {}, highMirror[16] = {};
     uint32_t first = 0;
     for (int i = 0; i < 8; i++) {
-        const int16_t* a = history + off + 64 * i + 16;  // slot 2i back, X[16..31]
-        const int16_t* b = history + off + 64 * i + 32;  // slot 2i + 1 back, X[0..16]
+        const int16_t* a = history + off + 64 * i + 16; // slot 2i back, X[16..31]
+        const int16_t* b = history + off + 64 * i + 32; // slot 2i + 1 back, X[0..16]
         const int16_t(*taps)[16] = SynthesisTaps[i];
         for (int k = 0; k < 16; k++) {
             low[k] += static_cast<uint32_t>(taps[0][k] * a[k]);

@@ -55,7 +55,7 @@ BitWriter Mpeg1MonoSideInfo(uint32_t mainDataBegin, uint32_t scfsi, const Granul
     return w;
 }
 
-const uint32_t Mpeg1Mono128 = MakeHeader(3, 9, 0, 0, 3, 0);  // 417 bytes
+const uint32_t Mpeg1Mono128 = MakeHeader(3, 9, 0, 0, 3, 0); // 417 bytes
 
 // Decodes one whole frame; returns the byte count and stores the PCM byte count.
 int32_t DecodeOne(Mp3Decoder* d, const std::vector<uint8_t>& data, int32_t* pcmBytes) {
@@ -69,11 +69,11 @@ TEST(FrameHeader, LengthsRatesAndGroups) {
         uint32_t header;
         int32_t frameBytes, sampleRate, sampleRateIndex, lowSamplingFrequency, channels;
     } cases[] = {
-        {MakeHeader(3, 9, 0, 0, 1, 0), 417, 44100, 0, 0, 2},  // MPEG-1 128 kbit/s
-        {MakeHeader(3, 9, 0, 1, 3, 0), 418, 44100, 0, 0, 1},  // with padding, mono
-        {MakeHeader(2, 8, 0, 0, 0, 0), 208, 22050, 3, 1, 2},  // MPEG-2 64 kbit/s
-        {MakeHeader(0, 1, 2, 0, 3, 0), 72, 8000, 8, 1, 1},    // MPEG-2.5 8 kbit/s
-        {MakeHeader(3, 14, 2, 1, 2, 0), 1441, 32000, 2, 0, 2},  // largest MPEG-1 frame
+        {MakeHeader(3, 9, 0, 0, 1, 0), 417, 44100, 0, 0, 2},   // MPEG-1 128 kbit/s
+        {MakeHeader(3, 9, 0, 1, 3, 0), 418, 44100, 0, 0, 1},   // with padding, mono
+        {MakeHeader(2, 8, 0, 0, 0, 0), 208, 22050, 3, 1, 2},   // MPEG-2 64 kbit/s
+        {MakeHeader(0, 1, 2, 0, 3, 0), 72, 8000, 8, 1, 1},     // MPEG-2.5 8 kbit/s
+        {MakeHeader(3, 14, 2, 1, 2, 0), 1441, 32000, 2, 0, 2}, // largest MPEG-1 frame
     };
     for (const Case& c : cases) {
         Mp3Decoder d{};
@@ -88,10 +88,10 @@ TEST(FrameHeader, LengthsRatesAndGroups) {
 
 TEST(FrameHeader, WordsThatAreNotHeaders) {
     EXPECT_TRUE(IsFrameHeader(0xFFFB9000u));
-    EXPECT_FALSE(IsFrameHeader(0xFFFBF000u));  // bit-rate index 15
-    EXPECT_FALSE(IsFrameHeader(0xFFFB9C00u));  // rate code 3
-    EXPECT_FALSE(IsFrameHeader(0xFFFD9000u));  // Layer II
-    EXPECT_FALSE(IsFrameHeader(0xFFC09000u));  // sync incomplete
+    EXPECT_FALSE(IsFrameHeader(0xFFFBF000u)); // bit-rate index 15
+    EXPECT_FALSE(IsFrameHeader(0xFFFB9C00u)); // rate code 3
+    EXPECT_FALSE(IsFrameHeader(0xFFFD9000u)); // Layer II
+    EXPECT_FALSE(IsFrameHeader(0xFFC09000u)); // sync incomplete
     // Such words are skipped byte by byte and the search fails short of 4 bytes.
     Mp3Decoder* d = FreshDecoder();
     const std::vector<uint8_t> bytes = {0xFF, 0xFB, 0xF0, 0x00, 0xFF, 0xFB, 0x9C, 0x00};
@@ -103,7 +103,7 @@ TEST(FrameHeader, WordsThatAreNotHeaders) {
 TEST(FrameHeader, FreeFormatIsRefused) {
     Mp3Decoder* d = FreshDecoder();
     std::vector<uint8_t> data = MakeFrame(MakeHeader(3, 9, 0, 0, 3, 0), {});
-    data[2] &= 0x0F;  // bit-rate index 0
+    data[2] &= 0x0F; // bit-rate index 0
     int32_t pcmBytes = 77;
     EXPECT_EQ(DecodeOne(d, data, &pcmBytes), -1);
     EXPECT_EQ(d->frameBytes, -1);
@@ -115,10 +115,10 @@ TEST(FrameDecode, SilentFramesYieldPcmByVersionAndChannels) {
         uint32_t header;
         int32_t pcmBytes;
     } cases[] = {
-        {MakeHeader(3, 9, 0, 0, 0, 0), 4608},  // MPEG-1 stereo
-        {MakeHeader(3, 9, 0, 0, 3, 0), 2304},  // MPEG-1 mono
-        {MakeHeader(2, 8, 0, 0, 1, 0), 2304},  // MPEG-2 joint stereo
-        {MakeHeader(0, 1, 2, 0, 3, 0), 1152},  // MPEG-2.5 mono
+        {MakeHeader(3, 9, 0, 0, 0, 0), 4608}, // MPEG-1 stereo
+        {MakeHeader(3, 9, 0, 0, 3, 0), 2304}, // MPEG-1 mono
+        {MakeHeader(2, 8, 0, 0, 1, 0), 2304}, // MPEG-2 joint stereo
+        {MakeHeader(0, 1, 2, 0, 3, 0), 1152}, // MPEG-2.5 mono
     };
     for (const Case& c : cases) {
         Mp3Decoder* d = FreshDecoder();
@@ -160,7 +160,7 @@ TEST(FrameSearch, TruncatedFrameIsRefusedWithoutBeingConsumed) {
 TEST(Reservoir, MissingBytesAfterResetReadAsZerosAndTheFrameIsConsumed) {
     Mp3Decoder* d = FreshDecoder();
     GranuleBits g;
-    g.part2_3_length = 40;  // scale-factor-free Huffman bits, all zero
+    g.part2_3_length = 40; // scale-factor-free Huffman bits, all zero
     g.big_values = 4;
     g.table_select[0] = 1;
     g.global_gain = 150;
@@ -191,7 +191,7 @@ TEST(Reservoir, UnusableFrameIsConsumedAndRefillsTheReservoirFromItsTail) {
     Mp3Decoder* d = FreshDecoder();
     GranuleBits g;
     g.window_switching = 1;
-    g.block_type = 0;  // invalid with window switching
+    g.block_type = 0; // invalid with window switching
     const BitWriter side = Mpeg1MonoSideInfo(0, 0, g, g);
     std::vector<uint8_t> body = side.bytes;
     for (int i = 0; i < 396; i++) body.push_back(static_cast<uint8_t>(i));
@@ -199,7 +199,7 @@ TEST(Reservoir, UnusableFrameIsConsumedAndRefillsTheReservoirFromItsTail) {
     int32_t pcmBytes = 77;
     EXPECT_EQ(DecodeOne(d, frame, &pcmBytes), 417);
     EXPECT_EQ(pcmBytes, 77);
-    EXPECT_EQ(d->reservoirLength, 413);  // min(length - 4, 512)
+    EXPECT_EQ(d->reservoirLength, 413); // min(length - 4, 512)
     EXPECT_EQ(std::memcmp(d->reservoir, frame.data() + 4, 413), 0);
     EXPECT_EQ(d->frameReader.start, nullptr);
 }
@@ -208,10 +208,10 @@ TEST(BandMagnitudes, RoundedMeanLimitedToFullScale) {
     Mp3Decoder* d = FreshDecoder();
     d->channelCount = 1;
     for (int t = 0; t < 18; t++) {
-        d->subbandSamples[0][t][0] = (t % 2) ? -10 : 9;  // mean 9.5 rounds to 10
-        d->subbandSamples[0][t][1] = 40000;              // beyond full scale
-        d->subbandSamples[0][t][2] = t == 0 ? 8 : 0;     // 8 / 18 rounds to 0
-        d->subbandSamples[0][t][3] = t == 0 ? 9 : 0;     // 9 / 18 rounds to 1
+        d->subbandSamples[0][t][0] = (t % 2) ? -10 : 9; // mean 9.5 rounds to 10
+        d->subbandSamples[0][t][1] = 40000;             // beyond full scale
+        d->subbandSamples[0][t][2] = t == 0 ? 8 : 0;    // 8 / 18 rounds to 0
+        d->subbandSamples[0][t][3] = t == 0 ? 9 : 0;    // 9 / 18 rounds to 1
     }
     int32_t magnitudes[32];
     ComputeBandMagnitudes(d, 18, magnitudes);
@@ -223,7 +223,7 @@ TEST(BandMagnitudes, RoundedMeanLimitedToFullScale) {
 }
 
 TEST(SideInfo, RegionsFromRegionCountsAndBigValues) {
-    FreshDecoder();  // builds LongBandStart
+    FreshDecoder(); // builds LongBandStart
     struct Case {
         uint32_t bigValues, region0, region1;
         int32_t pairs[3];
@@ -231,7 +231,9 @@ TEST(SideInfo, RegionsFromRegionCountsAndBigValues) {
         {288, 15, 7, {LongBandStart[0][16] / 2, 288 - LongBandStart[0][16] / 2, 0}},
         {0, 3, 2, {0, 0, 0}},
         {100, 0, 0, {2, LongBandStart[0][2] / 2 - 2, 100 - LongBandStart[0][2] / 2}},
-        {511, 7, 7,  // region 1 ends at band 16, region 2 at pair 288
+        {511,
+         7,
+         7, // region 1 ends at band 16, region 2 at pair 288
          {LongBandStart[0][8] / 2, LongBandStart[0][16] / 2 - LongBandStart[0][8] / 2,
           288 - LongBandStart[0][16] / 2}},
     };
@@ -256,8 +258,8 @@ TEST(SideInfo, BandSplitByBlockTypeAndRate) {
         int32_t longBandCount, firstShortBand;
     } cases[] = {
         {Mpeg1Mono128, 2, 1, 8, 3},                 // mixed at 44100: 36 long lines
-        {MakeHeader(0, 1, 2, 0, 3, 0), 2, 1, 4, 2},  // mixed at 8000: 48 long lines
-        {MakeHeader(2, 8, 0, 0, 3, 0), 2, 1, 6, 3},  // mixed at 22050
+        {MakeHeader(0, 1, 2, 0, 3, 0), 2, 1, 4, 2}, // mixed at 8000: 48 long lines
+        {MakeHeader(2, 8, 0, 0, 3, 0), 2, 1, 6, 3}, // mixed at 22050
         {Mpeg1Mono128, 2, 0, 0, 0},                 // short
         {Mpeg1Mono128, 1, 0, 22, 13},               // start block
     };
@@ -290,11 +292,10 @@ TEST(SideInfo, LowerRateScaleFactorBitCounts) {
         bool intensityRight;
         int32_t slen[4], row, preflag;
     } cases[] = {
-        {359, true, {4, 5, 5, 0}, 3, 0},  // x = 179
-        {360, true, {0, 0, 0, 0}, 4, 0},  // x = 180
-        {511, true, {3, 2, 0, 0}, 5, 0},  // x = 255
-        {399, false, {4, 4, 3, 3}, 0, 0},
-        {400, false, {0, 0, 0, 0}, 1, 0},
+        {359, true, {4, 5, 5, 0}, 3, 0}, // x = 179
+        {360, true, {0, 0, 0, 0}, 4, 0}, // x = 180
+        {511, true, {3, 2, 0, 0}, 5, 0}, // x = 255
+        {399, false, {4, 4, 3, 3}, 0, 0}, {400, false, {0, 0, 0, 0}, 1, 0},
         {511, false, {3, 2, 0, 0}, 2, 1},
     };
     for (const Case& c : cases) {
@@ -308,9 +309,9 @@ TEST(SideInfo, LowerRateScaleFactorBitCounts) {
 TEST(SideInfo, ScfsiCopiesGroupsFromGranuleZero) {
     Mp3Decoder* d = FreshDecoder();
     GranuleBits g0, g1;
-    g0.scalefac_compress = g1.scalefac_compress = 15;  // slen1 4, slen2 3
+    g0.scalefac_compress = g1.scalefac_compress = 15; // slen1 4, slen2 3
     g0.part2_3_length = 11 * 4 + 10 * 3;
-    g1.part2_3_length = 5 * 4 + 5 * 3;  // groups 1 and 3 only
+    g1.part2_3_length = 5 * 4 + 5 * 3; // groups 1 and 3 only
     BitWriter w = Mpeg1MonoSideInfo(0, 0xA, g0, g1);
     for (int b = 0; b < 21; b++) PutBits(&w, b < 11 ? b + 1 : (b % 7), b < 11 ? 4 : 3);
     for (int b = 6; b <= 10; b++) PutBits(&w, 15 - b, 4);
@@ -334,7 +335,7 @@ TEST(SideInfo, MiddleSideExtensionLowersTheGainInAnyMode) {
     GranuleBits g;
     g.global_gain = 100;
     BitWriter w;
-    PutBits(&w, 0, 9 + 3 + 8);  // main_data_begin, private bits, scfsi of both channels
+    PutBits(&w, 0, 9 + 3 + 8); // main_data_begin, private bits, scfsi of both channels
     for (int i = 0; i < 4; i++) PutGranule(&w, g, false);
     int32_t pcmBytes = -1;
     // Mode 0 (stereo) with mode extension 2.
@@ -345,4 +346,4 @@ TEST(SideInfo, MiddleSideExtensionLowersTheGainInAnyMode) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -51,7 +51,7 @@ TEST(HuffmanTables, EveryCodeDecodesToItsPairThroughTheLookup) {
                 kraft += 1.0 / (1 << n);
                 BitWriter w;
                 PutPair(&w, d, x, y);
-                PutBits(&w, 0x5A5A5A, 24);  // whatever follows must not matter
+                PutBits(&w, 0x5A5A5A, 24); // whatever follows must not matter
                 BitReader r;
                 InitBitReader(&r, w.bytes.data(), w.bits, static_cast<int32_t>(w.bytes.size()));
                 const int32_t symbol = ReadCode(&r, &BigValueTables[d]);
@@ -94,7 +94,7 @@ TEST(HuffmanTables, LongestCodeOfTable13TakesThreeLevels) {
 TEST(HuffmanTables, SelectionByTableSelect) {
     struct Case {
         int select, table, linbits;
-    } cases[] = {{0, 0, 0},   {4, 0, 0},   {14, 0, 0},  {1, 1, 0},   {5, 4, 0},  {13, 12, 0},
+    } cases[] = {{0, 0, 0},   {4, 0, 0},   {14, 0, 0},   {1, 1, 0},   {5, 4, 0},   {13, 12, 0},
                  {15, 13, 0}, {16, 14, 1}, {23, 14, 13}, {24, 15, 4}, {31, 15, 13}};
     for (const Case& c : cases) {
         EXPECT_EQ(HuffmanTableSelection[c.select].table, c.table) << c.select;
@@ -122,20 +122,20 @@ TEST(DecodeSpectrum, PairsWithSignsLinbitsAndLargeValues) {
     Mp3Decoder* d = FreshDecoder();
     ChannelGranule* gc = PlainGranule();
     gc->regionPairs[0] = 2;
-    gc->table_select[0] = 15;  // directory 13 (table 15), no linbits
+    gc->table_select[0] = 15; // directory 13 (table 15), no linbits
     gc->regionPairs[1] = 1;
-    gc->table_select[1] = 13;  // directory 12 (table 13), no linbits
+    gc->table_select[1] = 13; // directory 12 (table 13), no linbits
     gc->regionPairs[2] = 1;
-    gc->table_select[2] = 17;  // table 16 with 2 linbits
+    gc->table_select[2] = 17; // table 16 with 2 linbits
     BitWriter w;
-    PutPair(&w, 13, 2, 0);  // x only: one sign bit
+    PutPair(&w, 13, 2, 0); // x only: one sign bit
     PutBits(&w, 1, 1);
     PutPair(&w, 13, 1, 3);
     PutBits(&w, 0, 1);
     PutBits(&w, 1, 1);
-    PutPair(&w, 12, 15, 0);  // 15 without linbits: large-value path
+    PutPair(&w, 12, 15, 0); // 15 without linbits: large-value path
     PutBits(&w, 0, 1);
-    PutPair(&w, 14, 0, 15);  // 15 + linbits 3 = 18
+    PutPair(&w, 14, 0, 15); // 15 + linbits 3 = 18
     PutBits(&w, 3, 2);
     PutBits(&w, 1, 1);
     const int32_t end = w.bits;
@@ -146,7 +146,7 @@ TEST(DecodeSpectrum, PairsWithSignsLinbitsAndLargeValues) {
     EXPECT_EQ(l[1], 0);
     EXPECT_EQ(l[2], One);
     EXPECT_EQ(l[3], -PowerTable[400][3]);
-    EXPECT_EQ(l[4], 38790162);  // RequantiseLarge, one above PowerTable[400][15]
+    EXPECT_EQ(l[4], 38790162); // RequantiseLarge, one above PowerTable[400][15]
     EXPECT_EQ(l[5], 0);
     EXPECT_EQ(l[6], 0);
     EXPECT_EQ(l[7], -RequantiseLarge(18, 400));
@@ -156,15 +156,15 @@ TEST(DecodeSpectrum, PairsWithSignsLinbitsAndLargeValues) {
 TEST(DecodeSpectrum, Count1RunsToTheLastLine) {
     Mp3Decoder* d = FreshDecoder();
     ChannelGranule* gc = PlainGranule();
-    gc->regionPairs[0] = 286;  // lines 0..571 from an all-zero table
+    gc->regionPairs[0] = 286; // lines 0..571 from an all-zero table
     gc->count1table_select = 1;
     BitWriter w;
     PutQuad(&w, 1, 15);
-    PutBits(&w, 0x5, 4);  // signs + - + -
+    PutBits(&w, 0x5, 4); // signs + - + -
     const int32_t end = w.bits;
     ReadFrom(d, &w);
     ASSERT_EQ(DecodeSpectrum(d, gc, end), 0);
-    EXPECT_EQ(d->mainReader.bitPos, 8);  // table B: 4 code bits, then the signs
+    EXPECT_EQ(d->mainReader.bitPos, 8); // table B: 4 code bits, then the signs
     const int32_t* l = gc->SpectralLines;
     EXPECT_EQ(l[572], One);
     EXPECT_EQ(l[573], -One);
@@ -183,10 +183,10 @@ TEST(DecodeSpectrum, OverlongQuadrupleIsGivenBackOtherOverrunsFail) {
     Mp3Decoder* d = FreshDecoder();
     ChannelGranule* gc = PlainGranule();
     BitWriter w;
-    PutQuad(&w, 0, 8);  // v only: "0111" then a sign
+    PutQuad(&w, 0, 8); // v only: "0111" then a sign
     PutBits(&w, 0, 1);
     const int32_t firstEnd = w.bits;
-    PutQuad(&w, 0, 15);  // "000001" then four signs: runs past the end below
+    PutQuad(&w, 0, 15); // "000001" then four signs: runs past the end below
     PutBits(&w, 0, 4);
     ReadFrom(d, &w);
     ASSERT_EQ(DecodeSpectrum(d, gc, firstEnd + 6), 0);
@@ -207,7 +207,7 @@ TEST(DecodeSpectrum, OverlongQuadrupleIsGivenBackOtherOverrunsFail) {
     gc->regionPairs[0] = 1;
     gc->table_select[0] = 1;
     BitWriter pair;
-    PutPair(&pair, 1, 1, 1);  // "000" then two signs
+    PutPair(&pair, 1, 1, 1); // "000" then two signs
     PutBits(&pair, 0, 2);
     ReadFrom(d, &pair);
     EXPECT_EQ(DecodeSpectrum(d, gc, 4), -1);
@@ -218,7 +218,7 @@ TEST(DecodeSpectrum, ReadingMovesFromTheReservoirToTheFrameData) {
     // Four count1 quadruples of table B: the first two in the reservoir, the
     // rest in the frame's own data.
     BitWriter frame;
-    PutBits(&frame, 0xAB, 8);  // side information stand-in
+    PutBits(&frame, 0xAB, 8); // side information stand-in
     for (int v : {1, 2}) {
         PutQuad(&frame, 1, v);
         PutBits(&frame, 1, 1);
@@ -226,13 +226,13 @@ TEST(DecodeSpectrum, ReadingMovesFromTheReservoirToTheFrameData) {
     frame.bytes.resize(64, 0);
     InitBitReader(&d->mainReader, frame.bytes.data(), 64 * 8, 64);
     SkipBits(&d->mainReader, 8);
-    BitWriter reservoir;  // exactly 16 bits: values 4, 8 and 3 with their signs
+    BitWriter reservoir; // exactly 16 bits: values 4, 8 and 3 with their signs
     PutQuad(&reservoir, 1, 4);
     PutBits(&reservoir, 0, 1);
     PutQuad(&reservoir, 1, 8);
     PutBits(&reservoir, 0, 1);
     PutQuad(&reservoir, 1, 3);
-    PutBits(&reservoir, 1, 2);  // + then -
+    PutBits(&reservoir, 1, 2); // + then -
     ASSERT_EQ(reservoir.bits, 16);
     d->reservoirLength = 2;
     std::memcpy(d->reservoir, reservoir.bytes.data(), 2);
@@ -241,12 +241,12 @@ TEST(DecodeSpectrum, ReadingMovesFromTheReservoirToTheFrameData) {
     gc->count1table_select = 1;
     // The granule is the 16 reservoir bits plus 10 bits of the frame's data.
     ASSERT_EQ(DecodeSpectrum(d, gc, 16 + 10), 0);
-    const int32_t expected[20] = {0, One, 0, 0, One, 0, 0, 0, 0, 0, One, -One,
-                                  0, 0, 0, -One, 0, 0, -One, 0};
+    const int32_t expected[20] = {0,   One,  0, 0, One, 0,    0, 0, 0,    0,
+                                  One, -One, 0, 0, 0,   -One, 0, 0, -One, 0};
     for (int i = 0; i < 20; i++) EXPECT_EQ(gc->SpectralLines[i], expected[i]) << i;
     EXPECT_EQ(d->mainReader.bitPos, 8 + 10);
     EXPECT_EQ(d->frameReader.start, nullptr);
     EXPECT_EQ(d->mainReader.start, frame.bytes.data());
 }
 
-}  // namespace
+} // namespace

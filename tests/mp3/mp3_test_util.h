@@ -15,8 +15,8 @@
 
 // Bits appended most significant bit first.
 struct BitWriter {
-    std::vector<uint8_t> bytes;  // written bytes, the last one possibly partial
-    int32_t bits = 0;            // bits written
+    std::vector<uint8_t> bytes; // written bytes, the last one possibly partial
+    int32_t bits = 0;           // bits written
 };
 
 // Appends the low n bits of value.
@@ -32,8 +32,8 @@ inline void PutBits(BitWriter* w, uint32_t value, int n) {
 inline uint32_t MakeHeader(int version, int bitRateIndex, int rateCode, int padding, int mode,
                            int modeExtension) {
     return 0xFFE00000u | (uint32_t(version) << 19) | (1u << 17) | (1u << 16) |
-           (uint32_t(bitRateIndex) << 12) | (uint32_t(rateCode) << 10) |
-           (uint32_t(padding) << 9) | (uint32_t(mode) << 6) | (uint32_t(modeExtension) << 4);
+           (uint32_t(bitRateIndex) << 12) | (uint32_t(rateCode) << 10) | (uint32_t(padding) << 9) |
+           (uint32_t(mode) << 6) | (uint32_t(modeExtension) << 4);
 }
 
 // A whole frame for header h: header, then the given side-information and

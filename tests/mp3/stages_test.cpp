@@ -31,7 +31,7 @@ TEST(Tables, TellingValues) {
     EXPECT_EQ(PowerMantissa[60], 1241285180u);
     EXPECT_EQ(PowerExponent[60], 105);
     EXPECT_EQ(RequantiseLarge(15, 400), 38790162);
-    EXPECT_EQ(RequantiseLarge(8206, 0), 0);  // shifted out entirely
+    EXPECT_EQ(RequantiseLarge(8206, 0), 0); // shifted out entirely
 
     const int32_t ratios[2][7] = {{0, 6925, 11994, 16384, 20774, 25843, 32768},
                                   {32768, 25843, 20774, 16384, 11994, 6925, 0}};
@@ -39,10 +39,10 @@ TEST(Tables, TellingValues) {
         for (int i = 0; i < 7; i++) EXPECT_EQ(IntensityRatios[row][i], ratios[row][i]);
     }
     const int32_t lsf[4][16] = {
-        {32768, 27554, 32768, 23170, 32768, 19484, 32768, 16384, 32768, 13777, 32768, 11585,
-         32768, 9742, 32768, 8192},
-        {32768, 32768, 27554, 32768, 23170, 32768, 19484, 32768, 16384, 32768, 13777, 32768,
-         11585, 32768, 9742, 32768},
+        {32768, 27554, 32768, 23170, 32768, 19484, 32768, 16384, 32768, 13777, 32768, 11585, 32768,
+         9742, 32768, 8192},
+        {32768, 32768, 27554, 32768, 23170, 32768, 19484, 32768, 16384, 32768, 13777, 32768, 11585,
+         32768, 9742, 32768},
         {32768, 23170, 32768, 16384, 32768, 11585, 32768, 8192, 32768, 5793, 32768, 4096, 32768,
          2896, 32768, 2048},
         {32768, 32768, 23170, 32768, 16384, 32768, 11585, 32768, 8192, 32768, 5793, 32768, 4096,
@@ -71,12 +71,13 @@ TEST(Tables, TellingValues) {
     for (int i = 0; i < 4; i++) EXPECT_EQ(ImdctWindows[2][i], row2[i]);
     for (int i = 12; i < 36; i++) EXPECT_EQ(ImdctWindows[2][i], 0);
     for (int i = 0; i < 6; i++) {
-        EXPECT_EQ(ImdctWindows[1][30 + i], 0);  // start window ends in zeros
-        EXPECT_EQ(ImdctWindows[3][i], 0);       // stop window begins with them
+        EXPECT_EQ(ImdctWindows[1][30 + i], 0); // start window ends in zeros
+        EXPECT_EQ(ImdctWindows[3][i], 0);      // stop window begins with them
     }
     for (int row = 0; row < 4; row++) {
         for (int i = 0; i < 36; i++) {
-            EXPECT_EQ(ImdctWindows[row + 4][i], (i & 1) ? -ImdctWindows[row][i] : ImdctWindows[row][i]);
+            EXPECT_EQ(ImdctWindows[row + 4][i],
+                      (i & 1) ? -ImdctWindows[row][i] : ImdctWindows[row][i]);
         }
     }
 }
@@ -116,7 +117,8 @@ TEST(Tables, DctFactorsFollowTheirFormula) {
             int p = 1;
             while (c * std::ldexp(1.0, 32 - p) >= 2147483648.0) p++;
             EXPECT_EQ(DctFactors[row].shift, p) << n << " " << i;
-            EXPECT_EQ(DctFactors[row].factor, static_cast<int32_t>(std::floor(c * std::ldexp(1.0, 32 - p) + 0.5)));
+            EXPECT_EQ(DctFactors[row].factor,
+                      static_cast<int32_t>(std::floor(c * std::ldexp(1.0, 32 - p) + 0.5)));
         }
     }
     EXPECT_EQ(row, 31);
@@ -132,11 +134,11 @@ TEST(Exponents, GainsScaleFactorsAndSubblockGain) {
         int32_t gain, scale, factor, subblockGain, expected;
         bool shortBlock;
     } cases[] = {
-        {210, 0, 0, 0, 400, false},  // exponent 400: a value 1 is 1.0
-        {211, 0, 0, 0, 401, false},  // one gain step: one quarter power of two
-        {210, 0, 1, 0, 398, false},  // scale-factor step of 2 with scalefac_scale 0
-        {210, 1, 1, 0, 396, false},  // and of 4 with scalefac_scale 1
-        {210, 0, 0, 7, 344, true},   // subblock_gain 7 lowers its window by 56
+        {210, 0, 0, 0, 400, false}, // exponent 400: a value 1 is 1.0
+        {211, 0, 0, 0, 401, false}, // one gain step: one quarter power of two
+        {210, 0, 1, 0, 398, false}, // scale-factor step of 2 with scalefac_scale 0
+        {210, 1, 1, 0, 396, false}, // and of 4 with scalefac_scale 1
+        {210, 0, 0, 7, 344, true},  // subblock_gain 7 lowers its window by 56
     };
     for (const Case& c : cases) {
         std::memset(gc, 0, sizeof *gc);
@@ -182,13 +184,13 @@ TEST(Stereo, IntensityPositionsAndMiddleSide) {
         int modeExtension, factor;
         int32_t left, right, newLeft, newRight;
     } cases[] = {
-        {1, 6, 1000, 0, 1000, 0},    // position 6: all left
-        {1, 3, 1000, 0, 500, 500},   // position 3: half on each side
-        {1, 0, 1000, 0, 0, 1000},    // position 0: all right
-        {1, 7, 1000, 0, 1000, 0},    // the limit: not intensity, no middle/side
-        {3, 7, 1000, 0, 707, 707},   // the limit with middle/side: scaled by 1/sqrt(2)
-        {2, 0, 3, 1, 4, 2},          // middle/side only: no scaling here
-        {0, 0, 3, 1, 3, 1},          // plain stereo
+        {1, 6, 1000, 0, 1000, 0},  // position 6: all left
+        {1, 3, 1000, 0, 500, 500}, // position 3: half on each side
+        {1, 0, 1000, 0, 0, 1000},  // position 0: all right
+        {1, 7, 1000, 0, 1000, 0},  // the limit: not intensity, no middle/side
+        {3, 7, 1000, 0, 707, 707}, // the limit with middle/side: scaled by 1/sqrt(2)
+        {2, 0, 3, 1, 4, 2},        // middle/side only: no scaling here
+        {0, 0, 3, 1, 3, 1},        // plain stereo
     };
     for (const Case& c : cases) {
         d->modeExtension = c.modeExtension;
@@ -210,7 +212,7 @@ TEST(Stereo, NonZeroRightWindowStopsIntensityForThatWindowOnly) {
         std::memset(gc, 0, sizeof *gc);
         gc->block_type = 2;
         for (int i = 0; i < 576; i++) gc->SpectralLines[i] = c ? 0 : 1000;
-        for (int i = 0; i < 40; i++) gc->scaleFactors[i] = 3;  // half on each side
+        for (int i = 0; i < 40; i++) gc->scaleFactors[i] = 3; // half on each side
     }
     // Short band b window w starts at 3 x (start of b) + w x width(b), 44100 Hz.
     auto blockStart = [](int band, int window) {
@@ -275,9 +277,11 @@ TEST(Imdct, SilenceAndTheSubbandLimit) {
     std::memset(gc, 0, sizeof *gc);
     static int32_t slots[18][32], overlap[576];
     std::memset(overlap, 0, sizeof overlap);
-    for (auto& row : slots) for (int32_t& v : row) v = 99;
+    for (auto& row : slots)
+        for (int32_t& v : row) v = 99;
     HybridFilter(gc, slots, overlap);
-    for (auto& row : slots) for (int32_t v : row) ASSERT_EQ(v, 0);
+    for (auto& row : slots)
+        for (int32_t v : row) ASSERT_EQ(v, 0);
 
     // One line in subband 31 makes all 32 subbands transformed.
     gc->SpectralLines[575] = 1 << 20;
@@ -292,7 +296,8 @@ TEST(Imdct, SilenceAndTheSubbandLimit) {
     for (auto& row : slots) any = any || row[31] != 0;
     EXPECT_TRUE(any);
     HybridFilter(gc, slots, overlap);
-    for (auto& row : slots) for (int32_t v : row) ASSERT_EQ(v, 0);
+    for (auto& row : slots)
+        for (int32_t v : row) ASSERT_EQ(v, 0);
 }
 
 TEST(Imdct, MixedBlockAt8000HzTransformsTwoLongSubbands) {
@@ -304,9 +309,9 @@ TEST(Imdct, MixedBlockAt8000HzTransformsTwoLongSubbands) {
     gc->mixed_block_flag = 1;
     gc->firstShortBand = 2;
     gc->longBandCount = 4;
-    gc->SpectralLines[40] = 1 << 20;  // in the long part, subband 2
+    gc->SpectralLines[40] = 1 << 20; // in the long part, subband 2
     ReorderShortBlocks(d, gc);
-    EXPECT_EQ(gc->SpectralLines[40], 1 << 20);  // the long part stays in place
+    EXPECT_EQ(gc->SpectralLines[40], 1 << 20); // the long part stays in place
     static int32_t slots[18][32], overlap[576];
     std::memset(overlap, 0, sizeof overlap);
     int32_t lines[576];
@@ -454,7 +459,7 @@ TEST(Synthesis, OffsetsStridesAndSaturation) {
         int32_t zero[32] = {};
         int16_t out[64];
         for (int16_t& v : out) v = 7;
-        SynthesizeSlot(zero, history, &offset, &carry, out + 1, 2);  // right channel
+        SynthesizeSlot(zero, history, &offset, &carry, out + 1, 2); // right channel
         for (int i = 0; i < 64; i++) ASSERT_EQ(out[i], i % 2 ? 0 : 7);
         expectedOffset = (expectedOffset + 480) % 512;
     }
@@ -464,7 +469,7 @@ TEST(Synthesis, OffsetsStridesAndSaturation) {
     int16_t out[32];
     const int32_t stored = offset;
     SynthesizeSlot(huge, history, &offset, &carry, out, 1);
-    EXPECT_EQ(history[stored], 32767);  // X[0]
+    EXPECT_EQ(history[stored], 32767); // X[0]
     EXPECT_EQ(history[stored + 512], 32767);
     for (int i = 0; i < 30; i++) {
         for (int32_t& v : huge) v = 1 << 22;
@@ -475,4 +480,4 @@ TEST(Synthesis, OffsetsStridesAndSaturation) {
     EXPECT_TRUE(clipped);
 }
 
-}  // namespace
+} // namespace
