@@ -20,6 +20,29 @@ LRESULT TestWindowProc(WindowHandle window, uint32_t message, WPARAM wParam, LPA
     return DefaultWindowProcedure(window, message, wParam, lParam);
 }
 
+// The lit rectangle of a screen read back, and its brightest value.
+struct ScreenInk {
+    int left = 500, right = -1, top = 500, bottom = -1; // inclusive
+    int brightest = 0;                                  // 0..255
+};
+
+// Finds the lit pixels of a 500 x 500 screen.
+ScreenInk FindScreenInk(const std::vector<uint8_t>& screen) {
+    ScreenInk ink;
+    for (int y = 0; y < 500; ++y) {
+        for (int x = 0; x < 500; ++x) {
+            int value = screen[y * 500 + x];
+            if (!value) continue;
+            ink.left = std::min(ink.left, x);
+            ink.right = std::max(ink.right, x);
+            ink.top = std::min(ink.top, y);
+            ink.bottom = std::max(ink.bottom, y);
+            ink.brightest = std::max(ink.brightest, value);
+        }
+    }
+    return ink;
+}
+
 // One window with a current context for all cases.
 class TextOnScreen : public ::testing::Test {
   protected:
@@ -133,21 +156,12 @@ TEST_F(TextOnScreen, DrawTimeOnScreen) {
     BeginOverlay();
     DrawTime(0, 48);
     std::vector<uint8_t> screen = ReadScreen();
-    int left = 500, right = -1, top = 500, bottom = -1, brightest = 0;
-    for (int y = 0; y < 500; ++y)
-        for (int x = 0; x < 500; ++x)
-            if (screen[y * 500 + x]) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-                brightest = std::max<int>(brightest, screen[y * 500 + x]);
-            }
-    EXPECT_EQ(left, 28);
-    EXPECT_EQ(right, 68);
-    EXPECT_EQ(top, 442);
-    EXPECT_EQ(bottom, 448); // the font's bottom row is blank
-    EXPECT_EQ(brightest, 192);
+    ScreenInk ink = FindScreenInk(screen);
+    EXPECT_EQ(ink.left, 28);
+    EXPECT_EQ(ink.right, 68);
+    EXPECT_EQ(ink.top, 442);
+    EXPECT_EQ(ink.bottom, 448); // the font's bottom row is blank
+    EXPECT_EQ(ink.brightest, 192);
     // The first zero's left column is bits 1..5 (62): rows 443..447.
     for (int y = 442; y < 450; ++y) EXPECT_EQ(screen[y * 500 + 28] != 0, y >= 443 && y <= 447) << y;
     // Nothing beyond the limit.
@@ -162,20 +176,12 @@ TEST_F(TextOnScreen, DrawSectionTitleOnScreen) {
     for (int section : {0, 11}) {
         BeginOverlay();
         DrawSectionTitle(section);
-        std::vector<uint8_t> screen = ReadScreen();
-        int left = 500, top = 500, bottom = -1;
-        for (int y = 0; y < 500; ++y)
-            for (int x = 0; x < 500; ++x)
-                if (screen[y * 500 + x]) {
-                    left = std::min(left, x);
-                    top = std::min(top, y);
-                    bottom = std::max(bottom, y);
-                }
-        EXPECT_GE(left, 6) << section;
-        EXPECT_LE(left, 8) << section;
-        EXPECT_GE(top, 7) << section;
-        EXPECT_LE(bottom, 26) << section;
-        EXPECT_GT(bottom, top + 8) << section;
+        ScreenInk ink = FindScreenInk(ReadScreen());
+        EXPECT_GE(ink.left, 6) << section;
+        EXPECT_LE(ink.left, 8) << section;
+        EXPECT_GE(ink.top, 7) << section;
+        EXPECT_LE(ink.bottom, 26) << section;
+        EXPECT_GT(ink.bottom, ink.top + 8) << section;
     }
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-// >> Helpers
+// >> Images and ink
 
 // An image of the given mode filled with one value per plane.
 PlaneImage* FilledImage(int32_t width, int32_t height, int32_t flags, int32_t value) {
