@@ -124,8 +124,8 @@ void FaceAscentDescent(FT_Face face, double* ascent, double* descent) {
     }
 }
 
-// The largest whole em size whose ascent and descent, at the title scale and
-// after hinting, fit the band's 15 rows above and 5 below the baseline.
+// The largest whole em size whose ascent and descent, at the title scale, fit
+// the band's 15 rows above and 5 below the baseline (kept within 4..64).
 double ChooseDefaultHeight(FT_Face face) {
     double ascent = 0, descent = 0;
     FaceAscentDescent(face, &ascent, &descent);
@@ -134,16 +134,7 @@ double ChooseDefaultHeight(FT_Face face) {
     if (ascent > 0) height = std::floor(BAND_ASCENT * units / (ascent * TITLE_SCALE));
     if (descent > 0)
         height = std::fmin(height, std::floor(BAND_DESCENT * units / (descent * TITLE_SCALE)));
-    if (height > 64) height = 64;
-    // Hinting rounds the measures to whole pixels: step down until the
-    // rounded-up measures fit too.
-    for (; height > 4; height -= 1) {
-        double pixels = height * TITLE_SCALE;
-        if (std::ceil(ascent * pixels / units) <= BAND_ASCENT &&
-            std::ceil(descent * pixels / units) <= BAND_DESCENT)
-            break;
-    }
-    return height;
+    return std::fmax(4, std::fmin(height, 64));
 }
 
 // Sets the face's size for glyphs drawn at scale times the default height.
