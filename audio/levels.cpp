@@ -56,8 +56,8 @@ static int32_t TableIndex(int32_t magnitude) {
 
 // Analyses one decoded block and the band magnitudes the decoder reported for it.
 void AnalyseFrame(const int16_t* samples) {
-    int32_t row = (LevelHistory.newestRow.load(std::memory_order_relaxed) + LEVEL_ROWS - 1) %
-                  LEVEL_ROWS;
+    int32_t row =
+        (LevelHistory.newestRow.load(std::memory_order_relaxed) + LEVEL_ROWS - 1) % LEVEL_ROWS;
     int32_t* delayed = MagnitudeDelay.rows[MagnitudeDelay.delayRow];
     for (int band = 0; band < LEVEL_BANDS; band++) {
         int32_t old = TableIndex(delayed[band]);
@@ -90,8 +90,8 @@ void AnalyseFrame(const int16_t* samples) {
 float QueryBandLevel(const int32_t* timeWeights, int32_t rowOffset, const int32_t* bandWeights) {
     int64_t sum = 0;
     int64_t weight = 0;
-    uint32_t first = (uint32_t)LevelHistory.newestRow.load(std::memory_order_acquire) +
-                     (uint32_t)rowOffset;
+    uint32_t first =
+        (uint32_t)LevelHistory.newestRow.load(std::memory_order_acquire) + (uint32_t)rowOffset;
     for (uint32_t k = 0; timeWeights[k] != 0; k++) {
         const std::atomic<int32_t>* row = LevelHistory.rows[(first + k) % LEVEL_ROWS];
         for (int band = 0; band < LEVEL_BANDS; band++) {

@@ -40,8 +40,9 @@ extern MagnitudeDelayRecord MagnitudeDelay;
 
 // The 64 most recent frames' band levels.
 struct LevelHistoryRecord {
-    std::atomic<int32_t> rows[LEVEL_ROWS][LEVEL_BANDS]; // row k frames older than the newest: (newestRow + k) mod 64
-    std::atomic<int32_t> newestRow;                     // row written last; rows are written going down
+    std::atomic<int32_t>
+        rows[LEVEL_ROWS][LEVEL_BANDS]; // row k frames older than the newest: (newestRow + k) mod 64
+    std::atomic<int32_t> newestRow;    // row written last; rows are written going down
 };
 extern LevelHistoryRecord LevelHistory;
 

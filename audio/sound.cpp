@@ -118,17 +118,16 @@ void StopSound() {
 void StreamingTurn() {
     uint32_t playCursor;
     if (!GetSoundPlayCursor(AudioStream.buffer, &playCursor)) return;
-    int32_t target =
-        (int32_t)(playCursor % (uint32_t)AudioStream.bufferBytes) / SOUND_BLOCK_BYTES *
-        SOUND_BLOCK_BYTES;
+    int32_t target = (int32_t)(playCursor % (uint32_t)AudioStream.bufferBytes) / SOUND_BLOCK_BYTES *
+                     SOUND_BLOCK_BYTES;
     int32_t length = target - AudioStream.writeCursor;
     if (length < 0) length += AudioStream.bufferBytes;
     if (length != 0) {
         void* region1;
         void* region2;
         uint32_t bytes1, bytes2;
-        if (LockSoundBuffer(AudioStream.buffer, (uint32_t)AudioStream.writeCursor,
-                            (uint32_t)length, &region1, &bytes1, &region2, &bytes2, 0)) {
+        if (LockSoundBuffer(AudioStream.buffer, (uint32_t)AudioStream.writeCursor, (uint32_t)length,
+                            &region1, &bytes1, &region2, &bytes2, 0)) {
             FillBlocks((uint8_t*)region1, (int32_t)bytes1);
             FillBlocks((uint8_t*)region2, (int32_t)bytes2);
             UnlockSoundBuffer(AudioStream.buffer, region1, bytes1, region2, bytes2);
@@ -291,4 +290,6 @@ const uint8_t* PlayingPosition() {
 }
 
 // The number of the next frame to decode.
-int32_t PlayingFrame() { return PlaybackCursor.frame.load(std::memory_order_relaxed); }
+int32_t PlayingFrame() {
+    return PlaybackCursor.frame.load(std::memory_order_relaxed);
+}

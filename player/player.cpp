@@ -51,8 +51,8 @@ void JumpToSection(int32_t index) {
 
 // Resumes at the frozen position with a 10-frame fade-in.
 static void Resume() {
-    StartPlaybackAt(PlayerPosition.currentByteOffset, PlayerPosition.currentFrame,
-                    RESUME_FADE_IN, PS_RESUMING);
+    StartPlaybackAt(PlayerPosition.currentByteOffset, PlayerPosition.currentFrame, RESUME_FADE_IN,
+                    PS_RESUMING);
 }
 
 // Asks for a fade-out into silence and enters state.
@@ -156,14 +156,12 @@ void UpdatePlayer() {
         case PS_JUMPING:
             if (position) return;
             StartPlaybackAt(PlayerPosition.currentByteOffset, PlayerPosition.currentFrame,
-                            SectionTable[PlayerPosition.currentSection].fadeInFrames,
-                            PS_STARTING);
+                            SectionTable[PlayerPosition.currentSection].fadeInFrames, PS_STARTING);
             continue;
         case PS_SEEKING:
             if (position) return;
             StartPlaybackAt(SeekTable.byteOffset[PlayerPosition.seekIndex],
-                            SeekTable.frame[PlayerPosition.seekIndex], SEEK_FADE_IN,
-                            PS_STARTING);
+                            SeekTable.frame[PlayerPosition.seekIndex], SEEK_FADE_IN, PS_STARTING);
             continue;
         case PS_QUITTING:
             if (!position) KeepRunning.store(0);

@@ -22,16 +22,24 @@ struct NullSoundRecord {
 static NullSoundRecord NullSound;
 
 // Makes device creation fail or succeed.
-void NullSoundFailDevice(bool fail) { NullSound.failDevice.store(fail ? 1 : 0); }
+void NullSoundFailDevice(bool fail) {
+    NullSound.failDevice.store(fail ? 1 : 0);
+}
 
 // Makes buffer creation fail or succeed.
-void NullSoundFailBuffer(bool fail) { NullSound.failBuffer.store(fail ? 1 : 0); }
+void NullSoundFailBuffer(bool fail) {
+    NullSound.failBuffer.store(fail ? 1 : 0);
+}
 
 // Makes locks fail or succeed.
-void NullSoundFailLock(bool fail) { NullSound.failLock.store(fail ? 1 : 0); }
+void NullSoundFailLock(bool fail) {
+    NullSound.failLock.store(fail ? 1 : 0);
+}
 
 // The buffer created last.
-PlatformSoundBuffer* NullSoundBuffer() { return NullSound.lastBuffer.load(); }
+PlatformSoundBuffer* NullSoundBuffer() {
+    return NullSound.lastBuffer.load();
+}
 
 // The ring of the buffer created last.
 const uint8_t* NullSoundRing(uint32_t* bytes) {
@@ -60,7 +68,9 @@ bool NullSoundPlaying() {
 }
 
 // Unlock calls on the buffer created last.
-uint32_t NullSoundUnlockCount() { return NullSound.unlockCount.load(); }
+uint32_t NullSoundUnlockCount() {
+    return NullSound.unlockCount.load();
+}
 
 // The pretend device; null when the test asked it to fail.
 PlatformSoundDevice* CreateSoundDevice(WindowHandle) {

@@ -13,9 +13,9 @@
 
 // The default output device and the buffer it plays.
 struct PlatformSoundDevice {
-    SDL_AudioDeviceID id;                      // SDL's device number
-    SoundFormat format;                        // the format the device was opened with
-    std::atomic<PlatformSoundBuffer*> buffer;  // the ring the callback plays; null before one exists
+    SDL_AudioDeviceID id;                     // SDL's device number
+    SoundFormat format;                       // the format the device was opened with
+    std::atomic<PlatformSoundBuffer*> buffer; // the ring the callback plays; null before one exists
 };
 
 // The only format the device is opened with.

@@ -48,11 +48,22 @@ TEST_F(LevelsTest, DecibelTableTellingEntries) {
         int magnitude;
         int level;
     } const entries[] = {
-        {0, 0},         {1, 0},         {130, 0},       {131, 26},
-        {1000, 12078},  {16384, 28658}, {23170, 30713}, {32758, 32766},
-        {32759, 32767}, {32767, 32767},
+        // clang-format off
+        // magnitude  level
+        {0,           0},
+        {1,           0},
+        {130,         0},
+        {131,         26},
+        {1000,        12078},
+        {16384,       28658},
+        {23170,       30713},
+        {32758,       32766},
+        {32759,       32767},
+        {32767,       32767},
+        // clang-format on
     };
-    for (const auto& entry : entries) EXPECT_EQ(DecibelTable[entry.magnitude], entry.level) << entry.magnitude;
+    for (const auto& entry : entries)
+        EXPECT_EQ(DecibelTable[entry.magnitude], entry.level) << entry.magnitude;
     for (int m = 1; m < 32768; m++) ASSERT_LE(DecibelTable[m - 1], DecibelTable[m]) << m;
 }
 

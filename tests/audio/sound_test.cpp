@@ -85,14 +85,16 @@ struct RampRow {
     int32_t pairsToFull;
 };
 
+// clang-format off
 const RampRow RampTable[] = {
     // frames  out step  pairs to silence  in step  pairs to full volume
-    {1, -57, 1150, 57, 1150},
-    {10, -6, 10923, 6, 10923},
-    {19, 0, 0, 3, 21846},
-    {20, -3, 21846, 0, 0},
-    {32, -2, 32768, 0, 0},
+    {1,        -57,      1150,             57,      1150},
+    {10,       -6,       10923,            6,       10923},
+    {19,       0,        0,                3,       21846},
+    {20,       -3,       21846,            0,       0},
+    {32,       -2,       32768,            0,       0},
 };
+// clang-format on
 
 TEST_F(SoundTest, FadeOutStepsAndPairsToSilence) {
     std::vector<uint8_t> stream = MakeStream(40, STANDIN_RAMP);
@@ -475,7 +477,8 @@ TEST_F(StartSoundTest, PlaysSilenceThenTheStreamTheThreadDecodes) {
     std::vector<uint8_t> heard((size_t)BLOCKS * SOUND_BLOCK_BYTES);
     uint32_t got = 0;
     for (int spin = 0; got < heard.size() && spin < 20000; spin++) {
-        got += NullSoundPlay(heard.data() + got, (uint32_t)std::min<size_t>(2048, heard.size() - got));
+        got +=
+            NullSoundPlay(heard.data() + got, (uint32_t)std::min<size_t>(2048, heard.size() - got));
         SleepMilliseconds(1);
     }
     ASSERT_EQ(got, heard.size());

@@ -16,8 +16,7 @@ static Mp3Decoder StandinDecoder;
 static std::atomic<int32_t> DecodeCalls;
 
 // Appends one frame: header, then zero padding up to length.
-void AppendStandinFrame(std::vector<uint8_t>& stream, uint8_t kind, uint8_t tag,
-                        int32_t length) {
+void AppendStandinFrame(std::vector<uint8_t>& stream, uint8_t kind, uint8_t tag, int32_t length) {
     stream.push_back(0xFA);
     stream.push_back(0xCE);
     stream.push_back(kind);
@@ -28,16 +27,24 @@ void AppendStandinFrame(std::vector<uint8_t>& stream, uint8_t kind, uint8_t tag,
 }
 
 // Every band of a frame reports this magnitude.
-int32_t StandinMagnitude(uint8_t tag) { return tag * 128; }
+int32_t StandinMagnitude(uint8_t tag) {
+    return tag * 128;
+}
 
 // DecodeNextFrame calls since the last reset.
-int32_t StandinDecodeCalls() { return DecodeCalls.load(); }
+int32_t StandinDecodeCalls() {
+    return DecodeCalls.load();
+}
 
 // Starts counting again.
-void ResetStandinDecodeCalls() { DecodeCalls.store(0); }
+void ResetStandinDecodeCalls() {
+    DecodeCalls.store(0);
+}
 
 // The one stand-in decoder.
-Mp3Decoder* CreateDecoder() { return &StandinDecoder; }
+Mp3Decoder* CreateDecoder() {
+    return &StandinDecoder;
+}
 
 // Decodes the stand-in frame at or after the playback cursor.
 int32_t DecodeNextFrame(FrameInfo* info, void* pcm) {

@@ -9,9 +9,9 @@
 #include <vector>
 
 // Frame kinds: what the stand-in decodes a frame to.
-constexpr uint8_t STANDIN_RAMP = 'R';    // every pair left -32768, right 32767
-constexpr uint8_t STANDIN_TAGGED = 'T';  // every pair left tag x 100, right -(tag x 100)
-constexpr uint8_t STANDIN_SHORT = 'S';   // like tagged, but only 576 pairs (2304 bytes)
+constexpr uint8_t STANDIN_RAMP = 'R';     // every pair left -32768, right 32767
+constexpr uint8_t STANDIN_TAGGED = 'T';   // every pair left tag x 100, right -(tag x 100)
+constexpr uint8_t STANDIN_SHORT = 'S';    // like tagged, but only 576 pairs (2304 bytes)
 constexpr uint8_t STANDIN_NO_AUDIO = 'N'; // found, but decodes to no audio
 constexpr int32_t STANDIN_HEADER_BYTES = 6;
 

@@ -7,7 +7,11 @@
 ScheduleCalls StandinSchedule;
 
 // Counts a start.
-void StartSceneSchedule() { StandinSchedule.starts++; }
+void StartSceneSchedule() {
+    StandinSchedule.starts++;
+}
 
 // Counts a stop.
-void StopSceneSchedule() { StandinSchedule.stops++; }
+void StopSceneSchedule() {
+    StandinSchedule.stops++;
+}
