@@ -29,8 +29,9 @@ void NullSoundSetPlayCursor(uint32_t offset);
 // Plays up to bytes bytes of the buffer created last as a device would:
 // copies them from the play cursor into destination (null: passes over them)
 // and moves the cursor past them, but never into bytes the filler has not
-// written since they were last played. Nothing is played while the buffer is
-// stopped. Returns the bytes played.
+// written since they were last played, nor onto the last sample frame it has
+// written (so the cursor never comes round to the write position). Nothing is
+// played while the buffer is stopped. Returns the bytes played.
 uint32_t NullSoundPlay(uint8_t* destination, uint32_t bytes);
 
 // True while the buffer created last is playing.

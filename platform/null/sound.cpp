@@ -21,6 +21,14 @@ struct NullSoundRecord {
 };
 static NullSoundRecord NullSound;
 
+// Every buffer made, newest first: like the program's own buffer, none is
+// ever released, and each stays reachable.
+struct MadeBuffer {
+    PlatformSoundBuffer* buffer; // one buffer
+    MadeBuffer* earlier;         // the one made before it
+};
+static MadeBuffer* MadeBuffers;
+
 // Makes device creation fail or succeed.
 void NullSoundFailDevice(bool fail) {
     NullSound.failDevice.store(fail ? 1 : 0);
@@ -85,6 +93,7 @@ PlatformSoundBuffer* CreateSoundBuffer(PlatformSoundDevice* device, const SoundF
     if (!device || !format || NullSound.failBuffer.load()) return nullptr;
     PlatformSoundBuffer* ring = CreateRing(format, bufferBytes);
     if (!ring) return nullptr;
+    MadeBuffers = new MadeBuffer{ring, MadeBuffers};
     NullSound.unlockCount.store(0);
     NullSound.lastBuffer.store(ring);
     return ring;

@@ -74,13 +74,19 @@ inline void UnlockRing(PlatformSoundBuffer* ring, uint32_t bytes1, uint32_t byte
 
 // Copies up to bytes bytes from the play cursor into destination (null: the
 // bytes are passed over) and moves the cursor past them. With holdBack set,
-// stops where the filler has not written yet, as a device that never runs
-// dry would. Returns the bytes consumed.
+// it plays only what the filler has written, as a device that never runs dry
+// would, and keeps the last sample frame of it back: a play cursor that came
+// round to the write position would look to the filler as if nothing had
+// been played. Returns the bytes consumed.
 inline uint32_t ConsumeRing(PlatformSoundBuffer* ring, uint8_t* destination, uint32_t bytes,
                             bool holdBack) {
     uint32_t unlocked = ring->unlockedBytes.load(std::memory_order_acquire);
     uint32_t played = ring->playedBytes.load(std::memory_order_relaxed);
-    if (holdBack && unlocked - played < bytes) bytes = unlocked - played;
+    if (holdBack) {
+        uint32_t ahead = unlocked - played;
+        uint32_t playable = ahead > ring->format.blockAlign ? ahead - ring->format.blockAlign : 0;
+        if (playable < bytes) bytes = playable;
+    }
     uint32_t cursor = ring->playCursor.load(std::memory_order_relaxed);
     for (uint32_t done = 0; done < bytes;) {
         uint32_t piece = ring->size - cursor < bytes - done ? ring->size - cursor : bytes - done;
