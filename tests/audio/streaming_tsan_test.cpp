@@ -52,6 +52,7 @@ template <typename Done> bool TurnUntil(Done done) {
     return done();
 }
 
+// The hand-over state, for a failure message.
 std::string Describe() {
     std::ostringstream out;
     out << "state " << PlayerState << " pending " << RestartPending() << " level "
