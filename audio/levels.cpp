@@ -14,8 +14,6 @@
 
 #include <cmath>
 
-#include "audio/sound.h"
-
 uint16_t DecibelTable[32768];
 int32_t PeakLevels[LEVEL_BANDS];
 MagnitudeDelayRecord MagnitudeDelay;
@@ -55,13 +53,13 @@ static int32_t TableIndex(int32_t magnitude) {
 }
 
 // Analyses one decoded block and the band magnitudes the decoder reported for it.
-void AnalyseFrame(const int16_t* samples) {
+void AnalyseBands(const int16_t* samples, const int32_t* bandMagnitude) {
     int32_t row =
         (LevelHistory.newestRow.load(std::memory_order_relaxed) + LEVEL_ROWS - 1) % LEVEL_ROWS;
     int32_t* delayed = MagnitudeDelay.rows[MagnitudeDelay.delayRow];
     for (int band = 0; band < LEVEL_BANDS; band++) {
         int32_t old = TableIndex(delayed[band]);
-        delayed[band] = AudioStream.frameInfo.bandMagnitude[band];
+        delayed[band] = bandMagnitude[band];
         if (band == 0) old = TableIndex((old * BAND0_GAIN_Q15) >> 15);
         int32_t level = DecibelTable[old];
         int32_t peak = PeakLevels[band] - PEAK_FALL;

@@ -59,8 +59,13 @@ extern std::atomic<const std::atomic<int32_t>*> VisibleWaveform;
 void BuildDecibelTable();
 
 // Streaming thread: analyses one decoded block (2304 interleaved samples) and
-// the band magnitudes the decoder has just reported.
+// the band magnitudes the decoder has just reported in the sound unit's
+// FrameInfo. Defined in the sound unit, beside that record, so that the
+// analysis itself needs nothing of the sound output.
 void AnalyseFrame(const int16_t* samples);
+
+// Analyses one decoded block with the 32 band magnitudes reported for it.
+void AnalyseBands(const int16_t* samples, const int32_t* bandMagnitude);
 
 // The weighted mean level over bands and frames, 0 to just under 1.
 // timeWeights ends with a 0 entry; rowOffset counts frames back from the newest.

@@ -225,6 +225,11 @@ void FillBlocks(uint8_t* destination, int32_t byteCount) {
     }
 }
 
+// Analyses a decoded block with the magnitudes the decoder reported for it.
+void AnalyseFrame(const int16_t* samples) {
+    AnalyseBands(samples, AudioStream.frameInfo.bandMagnitude);
+}
+
 // >> the hand-over
 
 // Takes the pending request: silence without a start, else the new position.

@@ -10,9 +10,9 @@
 
 #include "audio/levels.h"
 #include "platform/null/null_sound.h"
+#include "platform/null/null_window.h"
 #include "shell/entry.h"
 #include "tests/audio/standins_decoder.h"
-#include "tests/audio/standins_platform.h"
 
 namespace {
 
@@ -413,7 +413,9 @@ class StartSoundTest : public SoundTest {
   protected:
     void SetUp() override {
         SoundTest::SetUp();
-        StandinMessages = {};
+        NullResetWindow();
+        RegisterWindowClass("musicdisc", DefaultWindowProcedure, 0x1337);
+        MainWindow = CreateMainWindow("musicdisc", "disc", 0, 0, 500, 500);
         AudioStream.buffer = nullptr;
         AudioStream.thread = nullptr;
         for (int32_t& peak : PeakLevels) peak = 1234;
@@ -424,6 +426,7 @@ class StartSoundTest : public SoundTest {
         NullSoundFailDevice(false);
         NullSoundFailBuffer(false);
         NullSoundFailLock(false);
+        MainWindow = nullptr;
     }
 };
 
@@ -439,7 +442,7 @@ TEST_F(StartSoundTest, FailuresShowTheirMessageAndEndTheProgram) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message ? c.message : "lock");
-        StandinMessages = {};
+        NullWindow.messageBoxes.clear();
         KeepRunning.store(1);
         AudioStream.thread = nullptr;
         c.fail(true);
@@ -448,12 +451,13 @@ TEST_F(StartSoundTest, FailuresShowTheirMessageAndEndTheProgram) {
         EXPECT_EQ(KeepRunning.load(), 0);
         EXPECT_EQ(AudioStream.thread, nullptr);
         if (c.message) {
-            EXPECT_EQ(StandinMessages.count, 1);
-            EXPECT_EQ(StandinMessages.text, c.message);
-            EXPECT_EQ(StandinMessages.caption, "Ouch!");
-            EXPECT_EQ(StandinMessages.type, MB_ICONERROR);
+            ASSERT_EQ(NullWindow.messageBoxes.size(), 1u);
+            EXPECT_EQ(NullWindow.messageBoxes[0].text, c.message);
+            EXPECT_EQ(NullWindow.messageBoxes[0].caption, "Ouch!");
+            EXPECT_EQ(NullWindow.messageBoxes[0].type, MB_ICONERROR);
+            EXPECT_TRUE(NullWindow.messageBoxes[0].ownedByWindow);
         } else {
-            EXPECT_EQ(StandinMessages.count, 0);
+            EXPECT_TRUE(NullWindow.messageBoxes.empty());
         }
         // The decoder and the analysis are set up before the device is opened.
         EXPECT_NE(AudioStream.decoder, nullptr);
