@@ -12,24 +12,24 @@
 
 namespace {
 
-// A stream of stand-in frames that the cursor runs through again and again.
-struct Track {
+// Stand-in frames of MPEG-1 size that the cursor runs through again and again.
+std::vector<uint8_t> MakeTrack() {
     std::vector<uint8_t> bytes;
-    Track() {
-        for (int i = 0; i < 1000; i++)
-            AppendStandinFrame(bytes, STANDIN_TAGGED, (uint8_t)(i % 250 + 1), 418);
-    }
-    // Puts the cursor back at the start once the stream has run out.
-    void Rewind() {
-        if (PlaybackCursor.remaining.load(std::memory_order_relaxed) > 418) return;
-        PlaybackCursor.position.store(bytes.data());
-        PlaybackCursor.remaining.store((int32_t)bytes.size());
-    }
-};
+    for (int i = 0; i < 1000; i++)
+        AppendStandinFrame(bytes, STANDIN_TAGGED, (uint8_t)(i % 250 + 1), 418);
+    return bytes;
+}
+
+// Puts the cursor back at the start of the track once it has run out.
+void Rewind(const std::vector<uint8_t>& track) {
+    if (PlaybackCursor.remaining.load(std::memory_order_relaxed) > 418) return;
+    PlaybackCursor.position.store(track.data());
+    PlaybackCursor.remaining.store((int32_t)track.size());
+}
 
 // Fills one block per iteration; fading sets a ramp running in every block.
 void FillOneBlock(benchmark::State& state, bool fading) {
-    Track track;
+    std::vector<uint8_t> track = MakeTrack();
     AudioStream.decoder = CreateDecoder();
     AudioStream.frameInfo.pcmBytes = SOUND_BLOCK_BYTES;
     BuildDecibelTable();
@@ -38,7 +38,7 @@ void FillOneBlock(benchmark::State& state, bool fading) {
     FadeRamp.step.store(1);
     std::vector<uint8_t> block(SOUND_BLOCK_BYTES);
     for (auto _ : state) {
-        track.Rewind();
+        Rewind(track);
         if (fading) {
             FadeRamp.level.store(65536);
             FadeRamp.step.store(-6);

@@ -27,24 +27,31 @@ std::vector<uint8_t> MakeStream(int count, uint8_t kind, int32_t length = 100) {
 }
 
 // Some whole blocks of output.
-struct Blocks {
-    std::vector<uint8_t> bytes;
-    explicit Blocks(int count) : bytes((size_t)count * SOUND_BLOCK_BYTES, 0xEE) {}
-    int16_t Left(int pair) const { return Sample(2 * pair); }
-    int16_t Right(int pair) const { return Sample(2 * pair + 1); }
-    int16_t Sample(int index) const {
-        int16_t value;
-        std::memcpy(&value, bytes.data() + 2 * index, 2);
-        return value;
-    }
-    int Pairs() const { return (int)bytes.size() / 4; }
-};
+using Blocks = std::vector<uint8_t>;
+
+// Interleaved sample index of the output.
+int16_t Sample(const Blocks& blocks, int index) {
+    int16_t value;
+    std::memcpy(&value, blocks.data() + 2 * index, 2);
+    return value;
+}
+
+// The left and right samples of a pair, and the pairs in the output.
+int16_t Left(const Blocks& blocks, int pair) {
+    return Sample(blocks, 2 * pair);
+}
+int16_t Right(const Blocks& blocks, int pair) {
+    return Sample(blocks, 2 * pair + 1);
+}
+int Pairs(const Blocks& blocks) {
+    return (int)blocks.size() / 4;
+}
 
 // Fills count blocks, one FillBlocks call per block as the thread's regions would.
 Blocks Fill(int count) {
-    Blocks blocks(count);
+    Blocks blocks((size_t)count * SOUND_BLOCK_BYTES, 0xEE);
     for (int i = 0; i < count; i++)
-        FillBlocks(blocks.bytes.data() + (size_t)i * SOUND_BLOCK_BYTES, SOUND_BLOCK_BYTES);
+        FillBlocks(blocks.data() + (size_t)i * SOUND_BLOCK_BYTES, SOUND_BLOCK_BYTES);
     return blocks;
 }
 
@@ -108,9 +115,9 @@ TEST_F(SoundTest, FadeOutStepsAndPairsToSilence) {
         Blocks out = Fill(row.pairsToSilence / PAIRS + 2);
         // A left sample of -32768 stays non-zero down to level 1.
         int sounding = 0;
-        while (sounding < out.Pairs() && out.Left(sounding) != 0) sounding++;
+        while (sounding < Pairs(out) && Left(out, sounding) != 0) sounding++;
         EXPECT_EQ(sounding, row.pairsToSilence);
-        for (int pair = sounding; pair < out.Pairs(); pair++) ASSERT_EQ(out.Left(pair), 0);
+        for (int pair = sounding; pair < Pairs(out); pair++) ASSERT_EQ(Left(out, pair), 0);
         EXPECT_EQ(PlayingPosition(), nullptr);
     }
 }
@@ -125,13 +132,13 @@ TEST_F(SoundTest, FadeInStepsAndPairsToFullVolume) {
         Blocks out = Fill(row.pairsToFull / PAIRS + 2);
         // A right sample of 32767 keeps its value only at level 65536.
         int scaled = 0;
-        while (scaled < out.Pairs() && out.Right(scaled) != 32767) scaled++;
+        while (scaled < Pairs(out) && Right(out, scaled) != 32767) scaled++;
         EXPECT_EQ(scaled, row.pairsToFull);
         // Full volume is reached inside a block; the rest of it is unscaled.
         EXPECT_NE(scaled % PAIRS, 0);
-        for (int pair = scaled; pair < out.Pairs(); pair++) {
-            ASSERT_EQ(out.Right(pair), 32767);
-            ASSERT_EQ(out.Left(pair), -32768);
+        for (int pair = scaled; pair < Pairs(out); pair++) {
+            ASSERT_EQ(Right(out, pair), 32767);
+            ASSERT_EQ(Left(out, pair), -32768);
         }
         EXPECT_EQ(FadeRamp.level.load(), FULL);
     }
@@ -144,15 +151,15 @@ TEST_F(SoundTest, RampScalesBothChannelsByTheSameLevel) {
     FadeRamp.level.store(FULL / 2);
     FadeRamp.step.store(0);
     Blocks half = Fill(1);
-    EXPECT_EQ(half.Left(0), 50);   // tag 1: 100 x 0.5
-    EXPECT_EQ(half.Right(0), -50); // -100 x 0.5
-    EXPECT_EQ(half.Left(PAIRS - 1), 50);
+    EXPECT_EQ(Left(half, 0), 50);   // tag 1: 100 x 0.5
+    EXPECT_EQ(Right(half, 0), -50); // -100 x 0.5
+    EXPECT_EQ(Left(half, PAIRS - 1), 50);
     FadeRamp.step.store(-1);
     Blocks out = Fill(1);
-    EXPECT_EQ(out.Left(0), 100); // tag 2: 200 x 0.5
-    EXPECT_EQ(out.Right(0), -100);
-    EXPECT_EQ(out.Left(PAIRS - 1), (200 * (FULL / 2 - (PAIRS - 1))) >> 16);
-    EXPECT_EQ(out.Right(PAIRS - 1), (-200 * (FULL / 2 - (PAIRS - 1))) >> 16);
+    EXPECT_EQ(Left(out, 0), 100); // tag 2: 200 x 0.5
+    EXPECT_EQ(Right(out, 0), -100);
+    EXPECT_EQ(Left(out, PAIRS - 1), (200 * (FULL / 2 - (PAIRS - 1))) >> 16);
+    EXPECT_EQ(Right(out, PAIRS - 1), (-200 * (FULL / 2 - (PAIRS - 1))) >> 16);
     EXPECT_EQ(FadeRamp.level.load(), FULL / 2 - PAIRS);
 }
 
@@ -178,7 +185,7 @@ TEST_F(SoundTest, RequestTakenOnlyAtABlockStartAfterTheFadeOut) {
     EXPECT_EQ(PlayingPosition(), second.data() + 100);
     EXPECT_EQ(PlaybackCursor.remaining.load(), (int32_t)second.size() - 100);
     EXPECT_EQ(PlayingFrame(), 78);
-    EXPECT_EQ(out.Left(0), 100);
+    EXPECT_EQ(Left(out, 0), 100);
 }
 
 TEST_F(SoundTest, RequestIsNotTakenWhileTheRampRuns) {
@@ -212,7 +219,7 @@ TEST_F(SoundTest, RequestWithoutStartLetsTheCursorFallToNull) {
     EXPECT_EQ(PlayingPosition(), nullptr);
     EXPECT_EQ(PlayingFrame(), 0);
     EXPECT_EQ(PlaybackCursor.remaining.load(), 0);
-    for (int pair = 0; pair < out.Pairs(); pair++) ASSERT_EQ(out.Left(pair), 0);
+    for (int pair = 0; pair < Pairs(out); pair++) ASSERT_EQ(Left(out, pair), 0);
     // Silent blocks are neither decoded nor analysed.
     EXPECT_EQ(StandinDecodeCalls(), calls);
     EXPECT_EQ(LevelHistory.newestRow.load(), newest);
@@ -220,7 +227,7 @@ TEST_F(SoundTest, RequestWithoutStartLetsTheCursorFallToNull) {
     RequestRestart(0, 0, stream.data(), (int32_t)stream.size(), 0);
     Blocks resumed = Fill(1);
     EXPECT_EQ(PlayingPosition(), stream.data() + 100);
-    EXPECT_EQ(resumed.Left(0), -32768);
+    EXPECT_EQ(Left(resumed, 0), -32768);
 }
 
 TEST_F(SoundTest, CutThenRestartPlaysTheNewPositionAtFullVolumeFromTheNextBlock) {
@@ -232,8 +239,8 @@ TEST_F(SoundTest, CutThenRestartPlaysTheNewPositionAtFullVolumeFromTheNextBlock)
     EXPECT_EQ(FadeRamp.level.load(), 0);
     EXPECT_EQ(FadeRamp.step.load(), -FULL);
     Blocks out = Fill(2);
-    EXPECT_EQ(out.Left(0), 300); // tag 3: the frame at byte 400
-    EXPECT_EQ(out.Left(PAIRS), 400);
+    EXPECT_EQ(Left(out, 0), 300); // tag 3: the frame at byte 400
+    EXPECT_EQ(Left(out, PAIRS), 400);
     EXPECT_EQ(PlayingFrame(), 4);
     EXPECT_EQ(FadeRamp.level.load(), FULL);
 }
@@ -273,10 +280,10 @@ TEST_F(SoundTest, EndOfTrackEndsPlaybackWithFrameZero) {
         stream.insert(stream.end(), c.tail.begin(), c.tail.end());
         PlayFrom(stream, 1000);
         Blocks out = Fill(3);
-        EXPECT_EQ(out.Left(PAIRS), 200);
+        EXPECT_EQ(Left(out, PAIRS), 200);
         EXPECT_EQ(PlayingPosition(), nullptr);
         EXPECT_EQ(PlayingFrame(), 0);
-        for (int pair = 2 * PAIRS; pair < out.Pairs(); pair++) ASSERT_EQ(out.Left(pair), 0);
+        for (int pair = 2 * PAIRS; pair < Pairs(out); pair++) ASSERT_EQ(Left(out, pair), 0);
     }
 }
 
@@ -292,12 +299,12 @@ TEST_F(SoundTest, FrameWithoutAudioIsSkippedAsSilence) {
     Blocks out = Fill(1);
     EXPECT_EQ(PlayingPosition(), stream.data() + 207);
     EXPECT_EQ(PlayingFrame(), 2);
-    for (int pair = 0; pair < PAIRS; pair++) ASSERT_EQ(out.Left(pair), 0);
+    for (int pair = 0; pair < PAIRS; pair++) ASSERT_EQ(Left(out, pair), 0);
     for (int32_t magnitude : AudioStream.frameInfo.bandMagnitude) EXPECT_EQ(magnitude, 0);
     EXPECT_EQ(AudioStream.frameInfo.pcmBytes, SOUND_BLOCK_BYTES);
     EXPECT_EQ(LevelHistory.newestRow.load(), newest); // not analysed
     Blocks next = Fill(1);
-    EXPECT_EQ(next.Left(0), 300);
+    EXPECT_EQ(Left(next, 0), 300);
 }
 
 TEST_F(SoundTest, FadeOutEndsOverFramesWithoutAudio) {
@@ -316,8 +323,8 @@ TEST_F(SoundTest, FrameShorterThanABlockLeavesTheRestSilent) {
     std::vector<uint8_t> stream = MakeStream(2, STANDIN_SHORT);
     PlayFrom(stream);
     Blocks out = Fill(1);
-    EXPECT_EQ(out.Left(575), 100);
-    for (int pair = 576; pair < PAIRS; pair++) ASSERT_EQ(out.Left(pair), 0);
+    EXPECT_EQ(Left(out, 575), 100);
+    for (int pair = 576; pair < PAIRS; pair++) ASSERT_EQ(Left(out, pair), 0);
 }
 
 TEST_F(SoundTest, DecodedBlocksFeedTheAnalysis) {

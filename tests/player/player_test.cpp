@@ -94,10 +94,11 @@ const Row Diagram[] = {
 };
 // clang-format on
 
-// Fade-out steps and fade-in steps by frame count.
+// The fade-out step for a fade of frames.
 int32_t FadeOutStep(int32_t frames) {
     return -1 - FULL / (frames * 1152);
 }
+// The fade-in step for a fade of frames; 0 frames is full volume at once.
 int32_t FadeInStep(int32_t frames) {
     return frames ? FULL / (frames * 1152) + 1 : FULL;
 }
