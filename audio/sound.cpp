@@ -48,13 +48,6 @@ constexpr uint32_t STREAMING_PERIOD_MS = 10;
 // How long StopSound waits for the thread.
 constexpr uint32_t STOP_WAIT_MS = 100;
 
-// Fills a record with zeros: the decoder's state at creation. Where the
-// decoder's header declares the record without its fields, its size is not
-// known here and the record is left as it is.
-template <typename Record> static void ZeroRecord(Record* record) {
-    if constexpr (requires { sizeof(Record); }) std::memset((void*)record, 0, sizeof(Record));
-}
-
 // >> start and stop
 
 // Shows a start-up failure and ends the program.
@@ -252,7 +245,8 @@ void TakeRestartRequest() {
     PlaybackCursor.position.store(start, std::memory_order_release);
     TakenSerial.store(serial);
     // No bit reservoir, overlap or filter history of the old position leaks in.
-    if (bytes > TRACK_END_BYTES && AudioStream.decoder) ZeroRecord(AudioStream.decoder);
+    if (bytes > TRACK_END_BYTES && AudioStream.decoder)
+        std::memset((void*)AudioStream.decoder, 0, sizeof(Mp3Decoder));
     FadeRamp.level.store(fadeInStep >= FULL_VOLUME ? FULL_VOLUME : 0);
     FadeRamp.step.store(fadeInStep);
     // A request that crossed this take may have lost its ramp to the stores

@@ -1,44 +1,60 @@
 // streaming_bench.cpp - the streaming thread's work for one block: decode one
-// frame, analyse it, ramp it. The time of one iteration is the time of one
-// block, to hold against its real-time budget: a block plays 1152 pairs at
-// 44100 Hz, 26.1 ms (38.3 blocks a second), and 16 of them are buffered.
+// frame with the real decoder, analyse it, ramp it. The time of one iteration
+// is the time of one block, to hold against its real-time budget: a block
+// plays 1152 pairs at 44100 Hz, 26.1 ms (38.3 blocks a second), and 16 of
+// them are buffered. The stream is a lame-made 128 kbit/s joint-stereo MP3.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "audio/levels.h"
 #include "audio/sound.h"
-#include "tests/audio/standins_decoder.h"
+#include "mp3/decoder.h"
 
 namespace {
 
-// Stand-in frames of MPEG-1 size that the cursor runs through again and again.
-std::vector<uint8_t> MakeTrack() {
+// Zeroed bytes after the stream, as the track image keeps them.
+constexpr size_t PADDING = 4096;
+
+// The benchmark's stream followed by its padding; empty when it cannot be read.
+std::vector<uint8_t> LoadStream() {
     std::vector<uint8_t> bytes;
-    for (int i = 0; i < 1000; i++)
-        AppendStandinFrame(bytes, STANDIN_TAGGED, (uint8_t)(i % 250 + 1), 418);
+    FILE* file = std::fopen(STREAMING_BENCH_STREAM, "rb");
+    if (!file) return bytes;
+    uint8_t chunk[65536];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(file);
+    bytes.resize(bytes.size() + PADDING, 0);
     return bytes;
 }
 
-// Puts the cursor back at the start of the track once it has run out.
-void Rewind(const std::vector<uint8_t>& track) {
-    if (PlaybackCursor.remaining.load(std::memory_order_relaxed) > 418) return;
-    PlaybackCursor.position.store(track.data());
-    PlaybackCursor.remaining.store((int32_t)track.size());
+// Starts the stream again, as a restart does, once playback has ended.
+void Rewind(const std::vector<uint8_t>& stream) {
+    if (PlaybackCursor.position.load(std::memory_order_relaxed)) return;
+    std::memset((void*)AudioStream.decoder, 0, sizeof(Mp3Decoder));
+    PlaybackCursor.remaining.store((int32_t)(stream.size() - PADDING));
+    PlaybackCursor.position.store(stream.data());
 }
 
 // Fills one block per iteration; fading sets a ramp running in every block.
 void FillOneBlock(benchmark::State& state, bool fading) {
-    std::vector<uint8_t> track = MakeTrack();
+    std::vector<uint8_t> stream = LoadStream();
     AudioStream.decoder = CreateDecoder();
+    if (stream.empty() || !AudioStream.decoder) {
+        state.SkipWithError("no stream or no decoder");
+        return;
+    }
     AudioStream.frameInfo.pcmBytes = SOUND_BLOCK_BYTES;
     BuildDecibelTable();
-    PlaybackCursor.remaining.store(0);
+    PlaybackCursor.position.store(nullptr);
     FadeRamp.level.store(65536);
     FadeRamp.step.store(1);
     std::vector<uint8_t> block(SOUND_BLOCK_BYTES);
     for (auto _ : state) {
-        Rewind(track);
+        Rewind(stream);
         if (fading) {
             FadeRamp.level.store(65536);
             FadeRamp.step.store(-6);

@@ -245,6 +245,26 @@ TEST_F(SoundTest, CutThenRestartPlaysTheNewPositionAtFullVolumeFromTheNextBlock)
     EXPECT_EQ(FadeRamp.level.load(), FULL);
 }
 
+TEST_F(SoundTest, TakingARestartResetsTheDecoder) {
+    // No reservoir, overlap or filter history of the old position is kept;
+    // a start with 4 bytes or fewer left plays nothing and resets nothing.
+    std::vector<uint8_t> stream = MakeStream(4, STANDIN_TAGGED);
+    struct {
+        int32_t bytes;
+        bool reset;
+    } const cases[] = {{(int32_t)stream.size(), true}, {5, true}, {4, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        std::memset((void*)AudioStream.decoder, 0x5A, sizeof(Mp3Decoder));
+        RequestRestart(0, 0, stream.data(), c.bytes, 0);
+        Fill(1);
+        const uint8_t* record = (const uint8_t*)AudioStream.decoder;
+        uint8_t expected = c.reset ? 0 : 0x5A;
+        EXPECT_TRUE(std::all_of(record, record + sizeof(Mp3Decoder),
+                                [expected](uint8_t byte) { return byte == expected; }));
+    }
+}
+
 TEST_F(SoundTest, LaterRequestReplacesAnEarlierOneNotYetTaken) {
     std::vector<uint8_t> first = MakeStream(4, STANDIN_TAGGED);
     std::vector<uint8_t> second = MakeStream(4, STANDIN_TAGGED, 300);

@@ -7,11 +7,7 @@
 #include "audio/sound.h"
 #include "mp3/decoder.h"
 
-// The stand-in's decoder record.
-struct Mp3Decoder {
-    uint8_t state[64]; // nothing the stand-in reads
-};
-
+// The record CreateDecoder hands out; the stand-in never reads it.
 static Mp3Decoder StandinDecoder;
 static std::atomic<int32_t> DecodeCalls;
 
