@@ -17,9 +17,6 @@ void NullSoundFailBuffer(bool fail);
 // Makes LockSoundBuffer fail (true) or succeed (false, the default).
 void NullSoundFailLock(bool fail);
 
-// The buffer created last, or null.
-PlatformSoundBuffer* NullSoundBuffer();
-
 // The ring of the buffer created last and its size in bytes; null before one exists.
 const uint8_t* NullSoundRing(uint32_t* bytes);
 

@@ -44,11 +44,6 @@ void NullSoundFailLock(bool fail) {
     NullSound.failLock.store(fail ? 1 : 0);
 }
 
-// The buffer created last.
-PlatformSoundBuffer* NullSoundBuffer() {
-    return NullSound.lastBuffer.load();
-}
-
 // The ring of the buffer created last.
 const uint8_t* NullSoundRing(uint32_t* bytes) {
     PlatformSoundBuffer* ring = NullSound.lastBuffer.load();
