@@ -5,13 +5,13 @@
 // them are buffered. The stream is a lame-made 128 kbit/s joint-stereo MP3.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "audio/levels.h"
 #include "audio/sound.h"
 #include "mp3/decoder.h"
+#include "tests/mp3/mp3_test_util.h"
 
 namespace {
 
@@ -20,14 +20,8 @@ constexpr size_t PADDING = 4096;
 
 // The benchmark's stream followed by its padding; empty when it cannot be read.
 std::vector<uint8_t> LoadStream() {
-    std::vector<uint8_t> bytes;
-    FILE* file = std::fopen(STREAMING_BENCH_STREAM, "rb");
-    if (!file) return bytes;
-    uint8_t chunk[65536];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    std::fclose(file);
-    bytes.resize(bytes.size() + PADDING, 0);
+    std::vector<uint8_t> bytes = LoadFile(STREAMING_BENCH_STREAM);
+    if (!bytes.empty()) bytes.resize(bytes.size() + PADDING, 0);
     return bytes;
 }
 

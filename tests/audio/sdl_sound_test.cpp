@@ -6,28 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/mp3/mp3_test_util.h"
 
 namespace {
 
 const SoundFormat DiscFormat = {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16};
 constexpr uint32_t RING_BYTES = 73728;
-
-// The whole file, or nothing.
-std::vector<uint8_t> ReadAll(const char* path) {
-    std::vector<uint8_t> bytes;
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return bytes;
-    uint8_t chunk[65536];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    std::fclose(file);
-    return bytes;
-}
 
 TEST(SdlSound, DiskDriverRecordsTheRingInOrder) {
     const char* path = std::getenv("SDL_DISKAUDIOFILE");
@@ -68,7 +56,7 @@ TEST(SdlSound, DiskDriverRecordsTheRingInOrder) {
     ASSERT_TRUE(GetSoundPlayCursor(buffer, &cursor));
     EXPECT_EQ(cursor, stopped); // stopped: the cursor stays
 
-    std::vector<uint8_t> recorded = ReadAll(path);
+    std::vector<uint8_t> recorded = LoadFile(path);
     size_t start = 0;
     while (start < recorded.size() && recorded[start] == 0) start++;
     ASSERT_GE(recorded.size() - start, (size_t)stopped);

@@ -4,7 +4,6 @@
 // stream that is no MP3 ends playback instead of stalling it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "audio/sound.h"
 #include "mp3/decoder.h"
+#include "tests/mp3/mp3_test_util.h"
 
 namespace {
 
@@ -20,14 +20,8 @@ constexpr size_t PADDING = 4096;
 
 // A test data file followed by the padding; empty when it cannot be read.
 std::vector<uint8_t> LoadStream(const std::string& name) {
-    std::vector<uint8_t> bytes;
-    FILE* file = std::fopen((std::string(TEST_DATA_DIR) + "/" + name).c_str(), "rb");
-    if (!file) return bytes;
-    uint8_t chunk[65536];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    std::fclose(file);
-    bytes.resize(bytes.size() + PADDING, 0);
+    std::vector<uint8_t> bytes = LoadFile(std::string(TEST_DATA_DIR) + "/" + name);
+    if (!bytes.empty()) bytes.resize(bytes.size() + PADDING, 0);
     return bytes;
 }
 
