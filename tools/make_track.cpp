@@ -459,7 +459,7 @@ int main(int argc, char** argv) {
     int counted = CountFrames(part.c_str());
     if (counted != frames) {
         fprintf(stderr, "make_track: %d frames instead of %d\n", counted, frames);
-        if (!getenv("KEEP")) remove(part.c_str());
+        remove(part.c_str());
         return 1;
     }
     if (rename(part.c_str(), output) != 0) {
