@@ -30,8 +30,8 @@ using WPARAM = uintptr_t; // message parameter: key code or mouse key-state flag
 using LPARAM = intptr_t;  // message parameter: packed client position
 using LRESULT = intptr_t; // window procedure result
 
-struct PlatformWindow;                  // opaque: the one main window
-using WindowHandle = PlatformWindow*;   // null when there is no window
+struct PlatformWindow;                // opaque: the one main window
+using WindowHandle = PlatformWindow*; // null when there is no window
 
 // The procedure that receives every message of the main window.
 using WindowProcedure = LRESULT (*)(WindowHandle window, uint32_t message, WPARAM wParam,
@@ -68,8 +68,12 @@ constexpr WPARAM VK_DOWN = 0x28;
 inline LPARAM MakePointParam(int x, int y) {
     return (LPARAM)(((uint32_t)(y & 0xFFFF) << 16) | (uint32_t)(x & 0xFFFF));
 }
-inline uint16_t LowWord(LPARAM value) { return (uint16_t)((uintptr_t)value & 0xFFFF); }
-inline uint16_t HighWord(LPARAM value) { return (uint16_t)(((uintptr_t)value >> 16) & 0xFFFF); }
+inline uint16_t LowWord(LPARAM value) {
+    return (uint16_t)((uintptr_t)value & 0xFFFF);
+}
+inline uint16_t HighWord(LPARAM value) {
+    return (uint16_t)(((uintptr_t)value >> 16) & 0xFFFF);
+}
 
 // One message taken from the queue.
 struct WindowMessage {
@@ -90,9 +94,9 @@ constexpr int SW_SHOWDEFAULT = 10;
 constexpr uint32_t SWP_NOSIZE = 0x0001;
 constexpr uint32_t SWP_NOMOVE = 0x0002;
 constexpr uint32_t SWP_NOZORDER = 0x0004;
-constexpr intptr_t HWND_NO_INSERT = 0;   // keep the stacking order
-constexpr intptr_t HWND_TOPMOST = -1;    // above all other windows, also when inactive
-constexpr intptr_t HWND_NOTOPMOST = -2;  // back among the normal windows
+constexpr intptr_t HWND_NO_INSERT = 0;  // keep the stacking order
+constexpr intptr_t HWND_TOPMOST = -1;   // above all other windows, also when inactive
+constexpr intptr_t HWND_NOTOPMOST = -2; // back among the normal windows
 
 // The window's rectangle on the screen, in pixels.
 struct WindowRect {
@@ -142,8 +146,15 @@ LRESULT DispatchWindowMessage(const WindowMessage* message);
 
 // The default handling of a message: WM_CLOSE destroys the window (which
 // sends WM_DESTROY); everything else is ignored. Returns 0.
-LRESULT DefaultWindowProcedure(WindowHandle window, uint32_t message, WPARAM wParam,
-                               LPARAM lParam);
+LRESULT DefaultWindowProcedure(WindowHandle window, uint32_t message, WPARAM wParam, LPARAM lParam);
+
+// Where a client cannot move its own window (a native Wayland display), the
+// backend asks this test at each left-button press, with the client position,
+// whether the press lies on empty space; such a press lets the desktop drag
+// the window. Elsewhere the test is never asked: the window procedure moves
+// the window itself.
+using DragTestFunction = bool (*)(int x, int y);
+void SetWindowDragTest(WindowHandle window, DragTestFunction test);
 
 // >> OpenGL context
 

@@ -1,0 +1,42 @@
+// files.cpp - reading a whole file in pieces over POSIX open, fstat and read.
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+
+// An open file.
+struct PlatformFile {
+    int descriptor; // POSIX file descriptor
+};
+
+PlatformFile* OpenFileForReading(const char* name) {
+    int descriptor = open(name, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return nullptr;
+    return new PlatformFile{descriptor};
+}
+
+uint64_t GetFileSize64(PlatformFile* file) {
+    struct stat status;
+    if (fstat(file->descriptor, &status) != 0 || status.st_size < 0) return 0;
+    return (uint64_t)status.st_size;
+}
+
+bool ReadFileChunk(PlatformFile* file, void* buffer, uint32_t bytesToRead, uint32_t* bytesRead) {
+    ssize_t count;
+    do {
+        count = read(file->descriptor, buffer, bytesToRead);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) {
+        *bytesRead = 0;
+        return false;
+    }
+    *bytesRead = (uint32_t)count;
+    return true;
+}
+
+void CloseFile(PlatformFile* file) {
+    close(file->descriptor);
+    delete file;
+}
