@@ -33,8 +33,8 @@ void BuildFrameImage() {
     DecodeDeltaImage(FrameImageLuminance, buffer);
     DecodeDeltaImage(FrameImageAlpha, buffer + 1);
     uint32_t texture = CreateTexture(GL_NEAREST, GL_CLAMP);
-    glTexImage2D(GL_TEXTURE_2D, 0, 2, FRAME_TEXTURE_SIZE, FRAME_TEXTURE_SIZE, 0,
-                 GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, buffer);
+    glTexImage2D(GL_TEXTURE_2D, 0, 2, FRAME_TEXTURE_SIZE, FRAME_TEXTURE_SIZE, 0, GL_LUMINANCE_ALPHA,
+                 GL_UNSIGNED_BYTE, buffer);
     FrameImageTexture = texture;
     delete[] buffer;
 }

@@ -34,17 +34,27 @@ constexpr CapabilityBit CapabilityBits[] = {
 // Issues the blend function of a non-zero blend-mode field.
 void ApplyBlendMode(RenderFlags mode) {
     switch (mode) {
-    case RF_BLEND_ADD: glBlendFunc(GL_ONE, GL_ONE); break;
-    case RF_BLEND_ALPHA: glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); break;
-    case RF_BLEND_MULTIPLY: glBlendFunc(GL_ZERO, GL_SRC_COLOR); break;
+    case RF_BLEND_ADD:
+        glBlendFunc(GL_ONE, GL_ONE);
+        break;
+    case RF_BLEND_ALPHA:
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        break;
+    case RF_BLEND_MULTIPLY:
+        glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+        break;
     }
 }
 
 // Issues the culled face of a non-zero cull-mode field (0x0300 has none).
 void ApplyCullMode(RenderFlags mode) {
     switch (mode) {
-    case RF_CULL_FRONT: glCullFace(GL_FRONT); break;
-    case RF_CULL_BACK: glCullFace(GL_BACK); break;
+    case RF_CULL_FRONT:
+        glCullFace(GL_FRONT);
+        break;
+    case RF_CULL_BACK:
+        glCullFace(GL_BACK);
+        break;
     }
 }
 

@@ -44,8 +44,7 @@ void RoomFace(int nx, int ny, int nz, int ux, int uz, int vy, int vz) {
             glTexCoord2i(j, k);
             glVertex3i(10 * nx + j * ux, 10 * ny + k * vy, 10 * nz + j * uz + k * vz);
             glTexCoord2i(j, k + 1);
-            glVertex3i(10 * nx + j * ux, 10 * ny + (k + 1) * vy,
-                       10 * nz + j * uz + (k + 1) * vz);
+            glVertex3i(10 * nx + j * ux, 10 * ny + (k + 1) * vy, 10 * nz + j * uz + (k + 1) * vz);
         }
         glEnd();
     }
@@ -64,8 +63,7 @@ void SetUpBackgroundRoom() {
     }
 
     BackgroundRoom.texture = CreateTexture(GL_LINEAR, GL_REPEAT);
-    glTexImage2D(GL_TEXTURE_2D, 0, 1, 64, 64, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
-                 RoomGridTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, 1, 64, 64, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, RoomGridTexture);
 
     BackgroundRoom.list = glGenLists(1);
     glNewList(BackgroundRoom.list, GL_COMPILE);

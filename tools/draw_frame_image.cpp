@@ -41,27 +41,27 @@ struct Box {
 constexpr int SIZE = 500; // picture side in pixels
 
 // What the frame composition and the controls fill every frame.
-constexpr Box SCENE_SQUARE = {4, 4, 413, 413};   // scene viewport
-constexpr Box TITLE_STRIP = {4, 4, 413, 31};     // black strip for the section title
-constexpr Box PROGRESS_SLOT = {23, 419, 264, 427}; // progress bar
-constexpr Box LEVEL_LAMP = {29, 466, 50, 487};   // level lamp
-constexpr Box CLOSE_BUTTON = {472, 6, 494, 28};  // CMD_CLOSE
-constexpr Box MINIMISE_BUTTON = {442, 6, 464, 28}; // CMD_MINIMISE
-constexpr Box PLAY_BUTTON = {112, 464, 145, 492};  // CMD_PLAY
-constexpr Box PAUSE_BUTTON = {146, 464, 183, 492}; // CMD_PAUSE
+constexpr Box SCENE_SQUARE = {4, 4, 413, 413};       // scene viewport
+constexpr Box TITLE_STRIP = {4, 4, 413, 31};         // black strip for the section title
+constexpr Box PROGRESS_SLOT = {23, 419, 264, 427};   // progress bar
+constexpr Box LEVEL_LAMP = {29, 466, 50, 487};       // level lamp
+constexpr Box CLOSE_BUTTON = {472, 6, 494, 28};      // CMD_CLOSE
+constexpr Box MINIMISE_BUTTON = {442, 6, 464, 28};   // CMD_MINIMISE
+constexpr Box PLAY_BUTTON = {112, 464, 145, 492};    // CMD_PLAY
+constexpr Box PAUSE_BUTTON = {146, 464, 183, 492};   // CMD_PAUSE
 constexpr Box PREVIOUS_BUTTON = {69, 464, 111, 492}; // CMD_PREVIOUS
-constexpr Box NEXT_BUTTON = {223, 464, 265, 492};  // CMD_NEXT
-constexpr Box STOP_BUTTON = {184, 464, 222, 492};  // CMD_STOP
-constexpr Box DOWNLOAD_LINK = {101, 440, 184, 451}; // LINK_DOWNLOAD
-constexpr Box MUSICIAN_LINK = {456, 403, 494, 433}; // LINK_MUSICIAN
-constexpr Box GROUP_LINK = {423, 435, 497, 474};   // LINK_GROUP
-constexpr Box LABEL_LINK = {385, 474, 496, 489};   // LINK_LABEL, drawn in two pieces
-constexpr float LABEL_SPLIT = 439;                 // the label's red piece starts here
+constexpr Box NEXT_BUTTON = {223, 464, 265, 492};    // CMD_NEXT
+constexpr Box STOP_BUTTON = {184, 464, 222, 492};    // CMD_STOP
+constexpr Box DOWNLOAD_LINK = {101, 440, 184, 451};  // LINK_DOWNLOAD
+constexpr Box MUSICIAN_LINK = {456, 403, 494, 433};  // LINK_MUSICIAN
+constexpr Box GROUP_LINK = {423, 435, 497, 474};     // LINK_GROUP
+constexpr Box LABEL_LINK = {385, 474, 496, 489};     // LINK_LABEL, drawn in two pieces
+constexpr float LABEL_SPLIT = 439;                   // the label's red piece starts here
 
 // Where the time texts are drawn (rows 442 to 450, centred on x 48 and 233).
-constexpr Box ELAPSED_WELL = {22, 437, 76, 455};   // dark display behind the elapsed time
+constexpr Box ELAPSED_WELL = {22, 437, 76, 455};     // dark display behind the elapsed time
 constexpr Box REMAINING_WELL = {202, 437, 265, 455}; // dark display behind the remaining time
-constexpr Box DOWNLOAD_WELL = {97, 437, 188, 455}; // dark display behind the download link
+constexpr Box DOWNLOAD_WELL = {97, 437, 188, 455};   // dark display behind the download link
 
 constexpr float SCENE_CORNER = 24; // radius of the scene window's lower right corner
 
@@ -77,18 +77,22 @@ struct Canvas {
 // outside which it has no effect.
 struct Shape {
     std::function<float(float, float)> distance; // at a point in overlay units
-    Box bounds;                                   // where the distance can be <= 0.5 + margin
+    Box bounds;                                  // where the distance can be <= 0.5 + margin
 };
 
 // A luminance as a function of the position.
 using Shade = std::function<float(float, float)>;
 
 // Clamps a value to 0..1.
-float Saturate(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+float Saturate(float v) {
+    return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
 
 // Coverage of a pixel by a shape: its distance at the pixel centre turned
 // into a ramp one pixel wide, so straight edges on pixel boundaries are crisp.
-float Coverage(float distance) { return Saturate(0.5f - distance); }
+float Coverage(float distance) {
+    return Saturate(0.5f - distance);
+}
 
 // Calls visit(x, y, index) for each pixel in the box, widened by margin.
 void ForEachPixel(const Box& box, float margin, const std::function<void(int, int, int)>& visit) {
@@ -118,7 +122,9 @@ Shape RoundedBox(Box b, float rTL, float rTR, float rBR, float rBL) {
 }
 
 // A rectangle with the same radius at every corner.
-Shape RoundedBox(Box b, float r) { return RoundedBox(b, r, r, r, r); }
+Shape RoundedBox(Box b, float r) {
+    return RoundedBox(b, r, r, r, r);
+}
 
 // A circle.
 Shape Circle(float cx, float cy, float r) {
@@ -128,13 +134,13 @@ Shape Circle(float cx, float cy, float r) {
 
 // A line segment with round ends, r wide on either side.
 Shape Capsule(float ax, float ay, float bx, float by, float r) {
-    return {[=](float x, float y) {
-                float px = x - ax, py = y - ay, dx = bx - ax, dy = by - ay;
-                float h = Saturate((px * dx + py * dy) / (dx * dx + dy * dy));
-                return std::hypot(px - dx * h, py - dy * h) - r;
-            },
-            {std::min(ax, bx) - r, std::min(ay, by) - r, std::max(ax, bx) + r,
-             std::max(ay, by) + r}};
+    return {
+        [=](float x, float y) {
+            float px = x - ax, py = y - ay, dx = bx - ax, dy = by - ay;
+            float h = Saturate((px * dx + py * dy) / (dx * dx + dy * dy));
+            return std::hypot(px - dx * h, py - dy * h) - r;
+        },
+        {std::min(ax, bx) - r, std::min(ay, by) - r, std::max(ax, bx) + r, std::max(ay, by) + r}};
 }
 
 // A convex polygon, corners in either winding.
@@ -273,10 +279,10 @@ float BrushedMetal(int x, int y) {
 // Ink bounds and pen advance of a line of text at a scale, relative to the
 // pen start on the baseline (y grows downwards).
 struct TextExtent {
-    int inkLeft, inkRight;  // columns of the ink, right one outside
-    int inkTop, inkBottom;  // rows of the ink, bottom one outside
-    int advance;            // pen movement over the whole text
-    bool ok;                // every glyph could be measured
+    int inkLeft, inkRight; // columns of the ink, right one outside
+    int inkTop, inkBottom; // rows of the ink, bottom one outside
+    int advance;           // pen movement over the whole text
+    bool ok;               // every glyph could be measured
 };
 
 // Measures a text at a scale.
@@ -316,7 +322,8 @@ void CutText(Canvas* canvas, PlatformGlyphFont* font, const char* text, double s
                 int left = penX + m.originX, top = baselineY - m.originY;
                 for (int r = 0; r < (int)m.blackBoxY; r++) {
                     for (int k = 0; k < (int)m.blackBoxX; k++) {
-                        CutPixel(canvas, left + k, top + r, buffer[(size_t)(r * pitch + k)] / 64.0f);
+                        CutPixel(canvas, left + k, top + r,
+                                 buffer[(size_t)(r * pitch + k)] / 64.0f);
                     }
                 }
             }
@@ -340,8 +347,7 @@ double FitScale(PlatformGlyphFont* font, const char* text, int width, int height
 
 // Cuts a text out at the largest size that fits inside the box less a margin,
 // its ink centred in the box.
-void CutTextInBox(Canvas* canvas, PlatformGlyphFont* font, const char* text, Box box,
-                  int margin) {
+void CutTextInBox(Canvas* canvas, PlatformGlyphFont* font, const char* text, Box box, int margin) {
     int width = (int)(box.x1 - box.x0) - 2 * margin;
     int height = (int)(box.y1 - box.y0) - 2 * margin;
     double scale = FitScale(font, text, width, height);
@@ -367,8 +373,8 @@ void CutLabelLettering(Canvas* canvas, PlatformGlyphFont* font) {
         TextExtent b = MeasureText(font, right, scale);
         if (!a.ok || !b.ok) break;
         int split = (int)LABEL_SPLIT;
-        int rightPen = split - b.inkLeft;            // right ink starts at the split
-        int leftPen = rightPen - a.advance;          // the left part runs up to it
+        int rightPen = split - b.inkLeft;   // right ink starts at the split
+        int leftPen = rightPen - a.advance; // the left part runs up to it
         int top = std::min(a.inkTop, b.inkTop), bottom = std::max(a.inkBottom, b.inkBottom);
         if (bottom - top > height) continue;
         if (leftPen + a.inkLeft < (int)LABEL_LINK.x0 + margin) continue;
@@ -477,8 +483,7 @@ void DrawTransport(Canvas* canvas) {
     Paint(canvas, Stroke(face, 1), 14);
 
     // Engraved dividers on the columns between the buttons.
-    const float dividers[4] = {PREVIOUS_BUTTON.x1, PLAY_BUTTON.x1, PAUSE_BUTTON.x1,
-                               STOP_BUTTON.x1};
+    const float dividers[4] = {PREVIOUS_BUTTON.x1, PLAY_BUTTON.x1, PAUSE_BUTTON.x1, STOP_BUTTON.x1};
     for (float column : dividers) {
         Paint(canvas, RoundedBox({column, plate.y0 + 2, column + 1, plate.y1 - 2}, 0), 24);
         Box light = {column + 1, plate.y0 + 2, column + 2, plate.y1 - 2};
@@ -517,7 +522,8 @@ void DrawWindowButtons(Canvas* canvas) {
         Bevel(canvas, shape, 2, 30, true);
         Paint(canvas, Stroke(shape, 1), 14);
     }
-    float cx = (CLOSE_BUTTON.x0 + CLOSE_BUTTON.x1) / 2, cy = (CLOSE_BUTTON.y0 + CLOSE_BUTTON.y1) / 2;
+    float cx = (CLOSE_BUTTON.x0 + CLOSE_BUTTON.x1) / 2,
+          cy = (CLOSE_BUTTON.y0 + CLOSE_BUTTON.y1) / 2;
     CutSymbol(canvas, Union(Capsule(cx - 5, cy - 5, cx + 5, cy + 5, 1.6f),
                             Capsule(cx + 5, cy - 5, cx - 5, cy + 5, 1.6f)));
     float mx = (MINIMISE_BUTTON.x0 + MINIMISE_BUTTON.x1) / 2;
@@ -600,7 +606,8 @@ std::vector<uint8_t> ToBytes(const Canvas& canvas) {
 bool WritePam(const char* path, const std::vector<uint8_t>& bytes) {
     FILE* out = std::fopen(path, "wb");
     if (!out) return false;
-    std::fprintf(out, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH 2\nMAXVAL 255\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n",
+    std::fprintf(out,
+                 "P7\nWIDTH %d\nHEIGHT %d\nDEPTH 2\nMAXVAL 255\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n",
                  SIZE, SIZE);
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     return std::fclose(out) == 0 && ok;

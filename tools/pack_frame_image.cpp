@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int PICTURE_SIZE = 500;                       // pixels per side
+constexpr int PICTURE_SIZE = 500;                           // pixels per side
 constexpr int PICTURE_PIXELS = PICTURE_SIZE * PICTURE_SIZE; // pixels in total
 
 // What the PAM header says.
