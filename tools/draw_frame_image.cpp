@@ -40,28 +40,33 @@ struct Box {
 
 constexpr int SIZE = 500; // picture side in pixels
 
+// clang-format off
 // What the frame composition and the controls fill every frame.
-constexpr Box SCENE_SQUARE = {4, 4, 413, 413};       // scene viewport
-constexpr Box TITLE_STRIP = {4, 4, 413, 31};         // black strip for the section title
-constexpr Box PROGRESS_SLOT = {23, 419, 264, 427};   // progress bar
-constexpr Box LEVEL_LAMP = {29, 466, 50, 487};       // level lamp
-constexpr Box CLOSE_BUTTON = {472, 6, 494, 28};      // CMD_CLOSE
-constexpr Box MINIMISE_BUTTON = {442, 6, 464, 28};   // CMD_MINIMISE
-constexpr Box PLAY_BUTTON = {112, 464, 145, 492};    // CMD_PLAY
-constexpr Box PAUSE_BUTTON = {146, 464, 183, 492};   // CMD_PAUSE
-constexpr Box PREVIOUS_BUTTON = {69, 464, 111, 492}; // CMD_PREVIOUS
-constexpr Box NEXT_BUTTON = {223, 464, 265, 492};    // CMD_NEXT
-constexpr Box STOP_BUTTON = {184, 464, 222, 492};    // CMD_STOP
-constexpr Box DOWNLOAD_LINK = {101, 440, 184, 451};  // LINK_DOWNLOAD
-constexpr Box MUSICIAN_LINK = {456, 403, 494, 433};  // LINK_MUSICIAN
-constexpr Box GROUP_LINK = {423, 435, 497, 474};     // LINK_GROUP
-constexpr Box LABEL_LINK = {385, 474, 496, 489};     // LINK_LABEL, drawn in two pieces
-constexpr float LABEL_SPLIT = 439;                   // the label's red piece starts here
+constexpr Box SCENE_SQUARE    = {  4,   4, 413, 413}; // scene viewport
+constexpr Box TITLE_STRIP     = {  4,   4, 413,  31}; // black strip for the section title
+constexpr Box PROGRESS_SLOT   = { 23, 419, 264, 427}; // progress bar
+constexpr Box LEVEL_LAMP      = { 29, 466,  50, 487}; // level lamp
+constexpr Box CLOSE_BUTTON    = {472,   6, 494,  28}; // CMD_CLOSE
+constexpr Box MINIMISE_BUTTON = {442,   6, 464,  28}; // CMD_MINIMISE
+constexpr Box PLAY_BUTTON     = {112, 464, 145, 492}; // CMD_PLAY
+constexpr Box PAUSE_BUTTON    = {146, 464, 183, 492}; // CMD_PAUSE
+constexpr Box PREVIOUS_BUTTON = { 69, 464, 111, 492}; // CMD_PREVIOUS
+constexpr Box NEXT_BUTTON     = {223, 464, 265, 492}; // CMD_NEXT
+constexpr Box STOP_BUTTON     = {184, 464, 222, 492}; // CMD_STOP
+constexpr Box DOWNLOAD_LINK   = {101, 440, 184, 451}; // LINK_DOWNLOAD
+constexpr Box MUSICIAN_LINK   = {456, 403, 494, 433}; // LINK_MUSICIAN
+constexpr Box GROUP_LINK      = {423, 435, 497, 474}; // LINK_GROUP
+constexpr Box LABEL_LINK      = {385, 474, 496, 489}; // LINK_LABEL, drawn in two pieces
+constexpr float LABEL_SPLIT   = 439;                  // the label's red piece starts here
 
-// Where the time texts are drawn (rows 442 to 450, centred on x 48 and 233).
-constexpr Box ELAPSED_WELL = {22, 437, 76, 455};     // dark display behind the elapsed time
-constexpr Box REMAINING_WELL = {202, 437, 265, 455}; // dark display behind the remaining time
-constexpr Box DOWNLOAD_WELL = {97, 437, 188, 455};   // dark display behind the download link
+// Dark display wells: behind the time texts (rows 442 to 450, centred on
+// x 48 and 233) and behind the link lettering.
+constexpr Box ELAPSED_WELL    = { 22, 437,  76, 455}; // elapsed time
+constexpr Box REMAINING_WELL  = {202, 437, 265, 455}; // remaining time
+constexpr Box DOWNLOAD_WELL   = { 97, 437, 188, 455}; // download link
+constexpr Box MUSICIAN_WELL   = {455, 400, 495, 436}; // musician link
+constexpr float LABEL_WELL_TOP = 473, LABEL_WELL_BOTTOM = 491; // label link, round its ink
+// clang-format on
 
 constexpr float SCENE_CORNER = 24; // radius of the scene window's lower right corner
 
@@ -361,18 +366,29 @@ void CutTextInBox(Canvas* canvas, PlatformGlyphFont* font, const char* text, Box
     CutText(canvas, font, text, scale, penX, baseline);
 }
 
-// Cuts the label "[velmar_038]" so that "[velmar" lies on the grey piece of
-// the label link and "_038]" on its red piece, which starts at LABEL_SPLIT.
-void CutLabelLettering(Canvas* canvas, PlatformGlyphFont* font) {
-    const char* left = "[velmar";
-    const char* right = "_038]";
+// Where the label lettering goes: "[velmar" on the grey piece of the label
+// link, "_038]" on its red piece, which starts at LABEL_SPLIT.
+struct LabelLayout {
+    bool ok;               // a size was found at which it fits
+    double scale;          // glyph scale
+    int leftPen;           // pen start of "[velmar"
+    int rightPen;          // pen start of "_038]"
+    int baseline;          // baseline row
+    int inkLeft, inkRight; // columns of the ink, right one outside
+};
+const char* const LABEL_LEFT = "[velmar";
+const char* const LABEL_RIGHT = "_038]";
+
+// The largest label lettering that fits its link with the split between the
+// two parts.
+LabelLayout LayOutLabel(PlatformGlyphFont* font) {
     const int margin = 1;
     int height = (int)(LABEL_LINK.y1 - LABEL_LINK.y0) - 2 * margin;
+    int split = (int)LABEL_SPLIT;
     for (double scale = 4.0; scale >= 0.2; scale -= 0.005) {
-        TextExtent a = MeasureText(font, left, scale);
-        TextExtent b = MeasureText(font, right, scale);
+        TextExtent a = MeasureText(font, LABEL_LEFT, scale);
+        TextExtent b = MeasureText(font, LABEL_RIGHT, scale);
         if (!a.ok || !b.ok) break;
-        int split = (int)LABEL_SPLIT;
         int rightPen = split - b.inkLeft;   // right ink starts at the split
         int leftPen = rightPen - a.advance; // the left part runs up to it
         int top = std::min(a.inkTop, b.inkTop), bottom = std::max(a.inkBottom, b.inkBottom);
@@ -381,11 +397,11 @@ void CutLabelLettering(Canvas* canvas, PlatformGlyphFont* font) {
         if (leftPen + a.inkRight > split) continue;
         if (rightPen + b.inkRight > (int)LABEL_LINK.x1 - margin) continue;
         int baseline = (int)LABEL_LINK.y0 + margin + (height - (bottom - top)) / 2 - top;
-        CutText(canvas, font, left, scale, leftPen, baseline);
-        CutText(canvas, font, right, scale, rightPen, baseline);
-        return;
+        return {
+            true, scale, leftPen, rightPen, baseline, leftPen + a.inkLeft, rightPen + b.inkRight};
     }
     std::fprintf(stderr, "draw_frame_image: the label lettering does not fit\n");
+    return {false, 0, 0, 0, 0, 0, 0};
 }
 
 // >> the picture
@@ -550,10 +566,18 @@ void DrawGrille(Canvas* canvas) {
     }
 }
 
-// The link areas' plates: a dark well behind the download lettering and a
-// faint engraved ring for the group emblem.
-void DrawLinkPlates(Canvas* canvas) {
+// Dark wells behind the link lettering, so that the links' dim normal
+// colours read against black, and a dark badge inside the group emblem's ring.
+void DrawLinkPlates(Canvas* canvas, const LabelLayout& label) {
     DrawDisplayWell(canvas, DOWNLOAD_WELL);
+    DrawDisplayWell(canvas, MUSICIAN_WELL);
+    float x0 = label.ok ? (float)label.inkLeft - 5 : LABEL_LINK.x0 - 4;
+    float x1 = label.ok ? (float)label.inkRight + 5 : LABEL_LINK.x1 + 2;
+    DrawDisplayWell(canvas, {x0, LABEL_WELL_TOP, x1, LABEL_WELL_BOTTOM});
+    Box badge = {GROUP_LINK.x0 + 3.5f, GROUP_LINK.y0 + 2.5f, GROUP_LINK.x1 - 3.5f,
+                 GROUP_LINK.y1 - 2.5f};
+    DropShadow(canvas, RoundedBox(badge, 9), 3, 0.6f);
+    Paint(canvas, RoundedBox(badge, 9), VerticalGradient(badge, 4, 14));
 }
 
 // The group emblem "::" : four round dots inside a rounded ring.
@@ -577,7 +601,8 @@ void DrawPicture(Canvas* canvas, PlatformGlyphFont* font) {
     DrawProgressSlot(canvas);
     DrawDisplayWell(canvas, ELAPSED_WELL);
     DrawDisplayWell(canvas, REMAINING_WELL);
-    DrawLinkPlates(canvas);
+    LabelLayout label = font ? LayOutLabel(font) : LabelLayout{false, 0, 0, 0, 0, 0, 0};
+    DrawLinkPlates(canvas, label);
     DrawLamp(canvas);
     DrawTransport(canvas);
     DrawWindowButtons(canvas);
@@ -585,7 +610,10 @@ void DrawPicture(Canvas* canvas, PlatformGlyphFont* font) {
     if (font) {
         CutTextInBox(canvas, font, "droneclerk mix", DOWNLOAD_LINK, 1);
         CutTextInBox(canvas, font, "jx", MUSICIAN_LINK, 2);
-        CutLabelLettering(canvas, font);
+        if (label.ok) {
+            CutText(canvas, font, LABEL_LEFT, label.scale, label.leftPen, label.baseline);
+            CutText(canvas, font, LABEL_RIGHT, label.scale, label.rightPen, label.baseline);
+        }
     }
 }
 
