@@ -25,6 +25,7 @@
 #include "scenes/scheduler.h"
 #include "shell/compose.h"
 #include "shell/entry.h"
+#include "tests/gfx/gl_window.h"
 #include "tests/gfx/overlay_layout.h"
 #include "tests/shell/standins_compose.h"
 #include "tools/png_write.h"
@@ -55,26 +56,12 @@ struct Picture {
     uint8_t Alpha(int x, int y) const { return texels[((size_t)y * 512 + (size_t)x) * 2 + 1]; }
 };
 
-WindowHandle TestWindow = nullptr; // the one window of the test run
-
-// A window procedure that leaves everything to the default handling.
-LRESULT TestWindowProc(WindowHandle window, uint32_t message, WPARAM wParam, LPARAM lParam) {
-    return DefaultWindowProcedure(window, message, wParam, lParam);
-}
-
 // Opens the window and context once and sets up what the start-up would:
 // the GL hints, the room, the frame image, the lights.
 class GlWindow : public ::testing::Environment {
   public:
     void SetUp() override {
-        ASSERT_TRUE(RegisterWindowClass("musicdisc", TestWindowProc, 0x1337));
-        TestWindow = CreateMainWindow("musicdisc", "compose test", 0, 0, 1000, 1000);
-        ASSERT_NE(TestWindow, nullptr);
-        PlatformGLContext* context = CreateGLContext(TestWindow);
-        ASSERT_NE(context, nullptr);
-        ASSERT_TRUE(MakeGLContextCurrent(TestWindow, context));
-        ShowMainWindow(TestWindow, SW_SHOWNORMAL);
-
+        ASSERT_NE(OpenTestWindow(), nullptr);
         glEnable(GL_COLOR_MATERIAL);
         glEnable(GL_NORMALIZE);
         glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
