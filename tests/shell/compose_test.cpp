@@ -10,9 +10,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 
 #include "audio/sound.h"
 #include "gfx/frame_image.h"
@@ -28,7 +25,6 @@
 #include "tests/gfx/gl_window.h"
 #include "tests/gfx/overlay_layout.h"
 #include "tests/shell/standins_compose.h"
-#include "tools/png_write.h"
 
 namespace {
 
@@ -261,24 +257,6 @@ TEST_F(Compose, DoubleSizeLayout) {
             roomPixels++;
     }
     EXPECT_EQ(roomPixels, 826 - 60 - 8 - 54);
-}
-
-// Writes the composed frame as a PNG into the build directory, and into
-// docs/ when MUSICDISC_SCREENSHOT is set (to refresh the README's picture).
-TEST_F(Compose, Screenshot) {
-    PlayerPosition.currentFrame = 9120;
-    PlayerPosition.currentSection = 3;
-    SceneClock.time = 12.5f;
-    Frame frame = ComposeAndRead();
-    std::string path = std::string(TEST_BINARY_DIR) + "/screenshot.png";
-    EXPECT_TRUE(WritePng(path.c_str(), 500, 500, 3, frame.rgb.data()));
-    if (std::getenv("MUSICDISC_SCREENSHOT")) {
-        std::filesystem::path docs =
-            std::filesystem::path(TEST_DATA_DIR).parent_path().parent_path() / "docs";
-        std::filesystem::create_directories(docs);
-        docs /= "screenshot.png";
-        EXPECT_TRUE(WritePng(docs.c_str(), 500, 500, 3, frame.rgb.data())) << docs;
-    }
 }
 
 // The window is opened before the first test runs.
