@@ -22,14 +22,16 @@ struct CapabilityBit {
     RenderFlags bit;   // the flag
     GLenum capability; // what glEnable/glDisable switches
 };
+// clang-format off
 constexpr CapabilityBit CapabilityBits[] = {
-    {RF_DEPTH_TEST, GL_DEPTH_TEST}, //
-    {RF_LIGHTING, GL_LIGHTING},     //
-    {RF_TEXTURE, GL_TEXTURE_2D},    //
-    {RF_BLEND, GL_BLEND},           //
-    {RF_CULL, GL_CULL_FACE},        //
-    {RF_STENCIL, GL_STENCIL_TEST},  //
+    {RF_DEPTH_TEST, GL_DEPTH_TEST  },
+    {RF_LIGHTING,   GL_LIGHTING    },
+    {RF_TEXTURE,    GL_TEXTURE_2D  },
+    {RF_BLEND,      GL_BLEND       },
+    {RF_CULL,       GL_CULL_FACE   },
+    {RF_STENCIL,    GL_STENCIL_TEST},
 };
+// clang-format on
 
 // Issues the blend function of a non-zero blend-mode field.
 void ApplyBlendMode(RenderFlags mode) {

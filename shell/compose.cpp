@@ -68,6 +68,17 @@ void DrawCurrentScene() {
     if (ShaderEnabled == 1) ShaderEntryPoints.glUseProgram(0);
 }
 
+// Where the elapsed time is held: far beyond the 99:59.99 the display can
+// show, and far from the ends of 32 bits.
+constexpr int64_t ELAPSED_LIMIT = 1000000000;
+
+// Elapsed hundredths of a second at a frame (1152 samples at 44100 Hz),
+// taken in 64 bits: a track of very many small frames would overflow 32.
+int32_t ElapsedCentiseconds(int32_t frame) {
+    int64_t elapsed = (int64_t)frame * 1152 / 441;
+    return (int32_t)(elapsed < ELAPSED_LIMIT ? elapsed : ELAPSED_LIMIT);
+}
+
 // The lamp's red: the volume while it plays, a slow pulse while paused that
 // gives way to the volume as a resume fades in.
 double LampRed(float t, double level) {
@@ -103,13 +114,14 @@ void ComposeFrame() {
 
     glViewport(0, 0, 500 * f, 500 * f);
 
-    // Progress bar: the slot, then one unit of fill per seek point passed.
+    // Progress bar: the slot, then one unit of fill per seek point passed
+    // (in 64 bits, for tracks of more than 8.9 million frames).
     SetRenderState(RF_2D);
     glColor3ub(64, 0, 0);
     DrawTexturedRect(23, 419, 264, 427, 1, 0, 0, 1, 1);
     const int32_t frame = PlayerPosition.currentFrame;
     if (TotalFrames != 0 && frame != 0) {
-        int32_t w = frame * 241 / TotalFrames;
+        int32_t w = (int32_t)((int64_t)frame * 241 / TotalFrames);
         glColor3ub(128, 128, 128);
         DrawTexturedRect(23, 419, 23 + w, 427, 1, 0, 0, 1, 1);
     }
@@ -124,7 +136,7 @@ void ComposeFrame() {
     // Elapsed and remaining time, then the section title.
     SetRenderState(RF_2D | RF_TEXTURE | RF_BLEND | RF_BLEND_ADD);
     glColor3ub(192, 192, 192);
-    const int32_t elapsed = frame * 1152 / 441;
+    const int32_t elapsed = ElapsedCentiseconds(frame);
     DrawTime(elapsed, 48);
     DrawTime(elapsed - TRACK_CENTISECONDS, 233);
     DrawSectionTitle(PlayerPosition.currentSection);

@@ -203,8 +203,10 @@ TEST_F(ComposeOrder, ProgressFillWidth) {
     const struct {
         int32_t total, frame, width; // -1: no fill drawn
     } cases[] = {
-        {24100, 5000, 50}, {24100, 24099, 240}, {24100, 24100, 241}, {24100, 99, 0},
-        {24100, 0, -1},    {0, 5000, -1},       {77000, 38500, 120},
+        {24100, 5000, 50},   {24100, 24099, 240},
+        {24100, 24100, 241}, {24100, 99, 0},
+        {24100, 0, -1},      {0, 5000, -1},
+        {77000, 38500, 120}, {20000000, 10000000, 120}, // past 32 bits in the product
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.frame << " of " << c.total);
@@ -286,6 +288,29 @@ TEST_F(ComposeOrder, DoubleSizeViewports) {
     std::vector<GlCall> ortho = GlCallsNamed("glOrtho");
     ASSERT_FALSE(ortho.empty());
     EXPECT_EQ(ortho[0].args, (std::vector<double>{0, 500, 500, 0, -1, 1}));
+}
+
+// The times of a frame count that would overflow 32 bits: the elapsed
+// time is worked out in 64 bits and held far beyond what can be shown.
+TEST_F(ComposeOrder, TimesOfAVeryLongTrack) {
+    const struct {
+        int32_t frame;
+        int32_t elapsed;
+    } cases[] = {
+        {1864135, 4869577},       // 1864135 x 1152 < 2^31
+        {2000000, 5224489},       // 2000000 x 1152 > 2^31
+        {2147483647, 1000000000}, // held
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame);
+        TotalFrames = 2147483647;
+        PlayerPosition.currentFrame = c.frame;
+        ResetGl();
+        ComposeFrame();
+        const std::vector<Step> steps = {{"DrawTime", {(double)c.elapsed}},
+                                         {"DrawTime", {(double)c.elapsed - 201333}}};
+        EXPECT_EQ(FindInOrder(steps).size(), steps.size());
+    }
 }
 
 // Stopped at frame 0: the elapsed time reads zero, the remaining time the
