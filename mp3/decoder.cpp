@@ -1,0 +1,215 @@
+// MP3 decoder: creation and one-time table set-up, frame search, header
+// decoding, frame assembly with the bit reservoir, band magnitudes and the
+// hand-over of each frame's subband samples to the synthesis filterbank.
+
+#include "mp3/decoder.h"
+
+#include <cstdlib>
+
+#include "mp3/huffman.h"
+#include "mp3/imdct.h"
+#include "mp3/requantise.h"
+#include "mp3/side_info.h"
+#include "mp3/synthesis.h"
+
+Mp3Decoder* Decoder = nullptr;
+
+// Set once every process-wide table has been built.
+static bool TablesReady = false;
+
+// >> tables
+
+// Bit rates in kbit/s by [lowSamplingFrequency][bitrate index]; index 0 is free format.
+static const int32_t BitRateKbps[2][16] = {
+    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}, // MPEG-1
+    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},     // MPEG-2 and 2.5
+};
+
+// Sampling rates in Hz by rate code, before the shift of the version group.
+static const int32_t BaseSampleRate[4] = {44100, 48000, 32000, 0};
+
+// Builds every process-wide table in order; false when an allocation failed.
+static bool BuildTables() {
+    BuildSynthesisWindow();
+    if (!BuildHuffmanLookupTables()) return false;
+    BuildLongBandStart();
+    if (!BuildPowerTables()) return false;
+    BuildIntensityRatios();
+    BuildAliasCoefficients();
+    BuildImdctWindows();
+    return true;
+}
+
+// >> interface
+
+// Builds the tables on first use (again after a failed attempt) and makes a zeroed decoder.
+Mp3Decoder* CreateDecoder() {
+    if (!TablesReady) {
+        if (!BuildTables()) return nullptr;
+        TablesReady = true;
+    }
+    Mp3Decoder* decoder = static_cast<Mp3Decoder*>(std::calloc(1, sizeof(Mp3Decoder)));
+    if (decoder) Decoder = decoder;
+    return decoder;
+}
+
+// Searches for a header, checks the frame is complete, decodes it.
+int32_t FindAndDecodeFrame(Mp3Decoder* decoder, const uint8_t* input, int32_t bytes, void* pcm,
+                           int32_t* pcmBytes, int32_t* magnitudes) {
+    const uint8_t* p = input;
+    int32_t n = bytes;
+    int32_t skipped = 0;
+    uint32_t h = 0;
+    for (;;) {
+        if (n < 4) return -1;
+        h = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+        if (IsFrameHeader(h)) break;
+        p++;
+        n--;
+        skipped++;
+    }
+    if (ParseHeader(decoder, h) != 0) {
+        decoder->frameBytes = -1;
+        return -1;
+    }
+    if (decoder->frameBytes <= 0 || decoder->frameBytes > n) return -1;
+    const int32_t written = DecodeFrame(decoder, p, decoder->frameBytes, n, pcm, magnitudes);
+    if (written >= 0 && pcmBytes) *pcmBytes = written;
+    decoder->frameBytes += skipped;
+    return decoder->frameBytes;
+}
+
+// Header fields from the 32-bit header word.
+int32_t ParseHeader(Mp3Decoder* decoder, uint32_t h) {
+    int32_t mpeg25 = 0;
+    if (h & (1u << 20)) {
+        decoder->lowSamplingFrequency = 1 - static_cast<int32_t>((h >> 19) & 1);
+    } else {
+        decoder->lowSamplingFrequency = 1;
+        mpeg25 = 1;
+    }
+    const int32_t group = decoder->lowSamplingFrequency + mpeg25;
+    const int32_t rateCode = static_cast<int32_t>((h >> 10) & 3);
+    decoder->sampleRateIndex = 3 * group + rateCode;
+    decoder->sampleRate = BaseSampleRate[rateCode] >> group;
+    decoder->crcPresent = 1 - static_cast<int32_t>((h >> 16) & 1);
+    decoder->modeExtension = static_cast<int32_t>((h >> 4) & 3);
+    decoder->channelCount = ((h >> 6) & 3) == 3 ? 1 : 2;
+    const int32_t bitRateIndex = static_cast<int32_t>((h >> 12) & 15);
+    // Free format has no length; rate code 3 and index 15 (no header at all)
+    // are refused the same way so a caller that skips the header test is safe.
+    if (bitRateIndex == 0 || bitRateIndex == 15 || rateCode == 3) {
+        decoder->frameBytes = -1;
+        return 1;
+    }
+    decoder->frameBytes = BitRateKbps[decoder->lowSamplingFrequency][bitRateIndex] * 144000 /
+                              (decoder->sampleRate << decoder->lowSamplingFrequency) +
+                          static_cast<int32_t>((h >> 9) & 1);
+    return 0;
+}
+
+// >> frame assembly
+
+// Rounds the reader's position up to a whole byte and returns the bytes left before sizeBits.
+static int32_t BytesLeftAfterRounding(BitReader* reader) {
+    reader->bitPos = (reader->bitPos + 7) & ~7;
+    return (reader->sizeBits - reader->bitPos) >> 3;
+}
+
+// Keeps this frame's unread main data (and any unread reservoir bytes) for the next frame.
+static void KeepReservoir(Mp3Decoder* decoder, const uint8_t* frame, int32_t length,
+                          int32_t slots) {
+    decoder->reservoirLength = 0;
+    bool failed = slots < 0;
+    if (decoder->frameReader.start) {
+        // The whole main data came from the reservoir: keep its unread rest first.
+        BitReader* reader = &decoder->mainReader;
+        const int32_t k = BytesLeftAfterRounding(reader);
+        if (k >= 0 && k <= 512) {
+            std::memmove(decoder->reservoir, reader->start + (reader->bitPos >> 3),
+                         static_cast<size_t>(k));
+            decoder->reservoirLength = k;
+        }
+        decoder->mainReader = decoder->frameReader;
+        decoder->frameReader = BitReader{};
+    }
+    int32_t k = BytesLeftAfterRounding(&decoder->mainReader);
+    if (k < 0 || k > 512 || failed) k = length - 4 < 512 ? length - 4 : 512;
+    std::memcpy(decoder->reservoir + decoder->reservoirLength, frame + length - k,
+                static_cast<size_t>(k));
+    decoder->reservoirLength += k;
+}
+
+// Rounded mean magnitude of each subband over the slots and channels.
+void ComputeBandMagnitudes(const Mp3Decoder* decoder, int32_t slots, int32_t* magnitudes) {
+    const int32_t n = slots * decoder->channelCount;
+    for (int i = 0; i < 32; i++) {
+        // 64-bit sum: with valid streams it never leaves 32 bits; a hostile
+        // stream's huge samples read as a full-scale band instead of wrapping.
+        int64_t s = 0;
+        for (int c = 0; c < decoder->channelCount; c++) {
+            for (int t = 0; t < slots; t++) {
+                const int64_t v = decoder->subbandSamples[c][t][i];
+                s += v < 0 ? -v : v;
+            }
+        }
+        const int64_t mean = (s + n / 2) / n;
+        magnitudes[i] = mean > 32767 ? 32767 : static_cast<int32_t>(mean);
+    }
+}
+
+// Decodes one complete frame: Layer III data, reservoir upkeep, magnitudes, synthesis.
+int32_t DecodeFrame(Mp3Decoder* decoder, const uint8_t* frame, int32_t length, int32_t available,
+                    void* pcm, int32_t* magnitudes) {
+    if (length < 4 || available < length) return -1;
+    InitBitReader(&decoder->mainReader, frame + 4, (length - 4) * 8, available - 4);
+    decoder->frameReader = BitReader{};
+    if (decoder->crcPresent) SkipBits(&decoder->mainReader, 16);
+
+    const int32_t slots = DecodeLayer3(decoder);
+    KeepReservoir(decoder, frame, length, slots);
+    if (slots < 0) return -1;
+
+    if (magnitudes) ComputeBandMagnitudes(decoder, slots, magnitudes);
+    const int32_t channels = decoder->channelCount;
+    int16_t* out = static_cast<int16_t*>(pcm);
+    for (int c = 0; c < channels; c++) {
+        for (int t = 0; t < slots; t++) {
+            SynthesizeSlot(decoder->subbandSamples[c][t], decoder->synthesisHistory[c],
+                           &decoder->synthesisOffset[c], &decoder->roundingCarry,
+                           out + 32 * channels * t + c, channels);
+        }
+    }
+    return slots * channels * 64;
+}
+
+// >> bit reservoir
+
+// Points mainReader main_data_begin bytes back into the reservoir and saves the frame's reader.
+void BeginMainData(Mp3Decoder* decoder, int32_t mainDataBegin) {
+    if (mainDataBegin > decoder->reservoirLength) decoder->reservoirLength = mainDataBegin;
+    // Look-ahead: the frame's first main-data bytes follow the reservoir, so
+    // reads that run past its end see the right continuation.
+    uint8_t* lookAhead = decoder->reservoir + decoder->reservoirLength;
+    BitReader probe = decoder->mainReader;
+    for (int i = 0; i < 24; i++) {
+        lookAhead[i] = static_cast<uint8_t>(FetchWord(&probe) >> 24);
+        probe.bitPos += 8;
+    }
+    decoder->frameReader = decoder->mainReader;
+    const int32_t first = decoder->reservoirLength - mainDataBegin;
+    InitBitReader(&decoder->mainReader, decoder->reservoir + first, mainDataBegin * 8,
+                  ReservoirCapacity - first);
+}
+
+// Switches to the frame's data once the reservoir is used up.
+void SwitchToFrameData(Mp3Decoder* decoder, int32_t* position, int32_t* regionEnd,
+                       int32_t* granuleEnd) {
+    if (!decoder->frameReader.start || *position < decoder->mainReader.sizeBits) return;
+    decoder->mainReader = decoder->frameReader;
+    decoder->frameReader = BitReader{};
+    decoder->mainReader.bitPos += *position - *regionEnd;
+    *granuleEnd += decoder->mainReader.bitPos - *position;
+    *regionEnd = *granuleEnd;
+    *position = decoder->mainReader.bitPos;
+}

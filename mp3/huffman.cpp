@@ -1,0 +1,216 @@
+// MP3 decoder, Huffman decoding: builds the multi-level lookup tables once and
+// decodes the big-value pairs and count1 quadruples of a granule, requantising
+// every value as soon as it is read. Reading is bounded by the granule end and
+// moves from the reservoir to the frame's own data when the reservoir runs out.
+
+#include "mp3/huffman.h"
+
+#include <cstdlib>
+
+#include "mp3/fixed_point.h"
+#include "mp3/requantise.h"
+#include "mp3/side_info.h"
+
+LookupTable BigValueTables[16];
+LookupTable Count1Tables[2];
+
+// >> table construction
+
+// Element i of an array of size-byte unsigned values stride bytes apart.
+static uint32_t ElementAt(const void* base, int32_t size, int32_t stride, int32_t i) {
+    const uint8_t* p = static_cast<const uint8_t*>(base) + static_cast<size_t>(i) * stride;
+    if (size == 1) return *p;
+    uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Reserves count entries at the end of the array, growing it by root-table steps.
+static int32_t ReserveEntries(LookupTable* table, int32_t count) {
+    while (table->used + count > table->allocated) {
+        const int32_t grown = table->allocated + (1 << table->rootBits);
+        void* moved =
+            std::realloc(table->entries, sizeof(LookupEntry) * static_cast<size_t>(grown));
+        if (!moved) return -1;
+        table->entries = static_cast<LookupEntry*>(moved);
+        table->allocated = grown;
+    }
+    const int32_t first = table->used;
+    table->used += count;
+    return first;
+}
+
+// Builds one level and, recursively, the sub-tables below it.
+int32_t BuildLookupTable(LookupTable* table, int32_t bits, int32_t codeCount, const void* lengths,
+                         int32_t lengthSize, int32_t lengthStride, const void* codes,
+                         int32_t codeSize, int32_t codeStride, uint32_t prefix,
+                         int32_t prefixLength) {
+    const int32_t size = 1 << bits;
+    const int32_t first = ReserveEntries(table, size);
+    if (first < 0 || table->used > 32767) return -1; // sub-table starts live in int16
+    for (int32_t j = 0; j < size; j++) table->entries[first + j] = LookupEntry{-1, 0};
+
+    for (int32_t i = 0; i < codeCount; i++) {
+        const int32_t n = static_cast<int32_t>(ElementAt(lengths, lengthSize, lengthStride, i));
+        const int32_t m = n - prefixLength;
+        if (n <= 0 || m <= 0) continue;
+        const uint32_t code = ElementAt(codes, codeSize, codeStride, i);
+        if ((code >> m) != prefix) continue;
+        if (m <= bits) {
+            const int32_t at = static_cast<int32_t>((code << (bits - m)) & (size - 1u));
+            for (int32_t j = 0; j < (1 << (bits - m)); j++) {
+                LookupEntry* e = &table->entries[first + at + j];
+                if (e->length != 0) return -1;
+                *e = LookupEntry{static_cast<int16_t>(i), static_cast<int16_t>(m)};
+            }
+        } else {
+            LookupEntry* e = &table->entries[first + ((code >> (m - bits)) & (size - 1u))];
+            if (e->length > 0) return -1;
+            const int32_t longest = -e->length > m - bits ? -e->length : m - bits;
+            e->length = static_cast<int16_t>(-longest);
+        }
+    }
+
+    for (int32_t j = 0; j < size; j++) {
+        int32_t m = -table->entries[first + j].length;
+        if (m <= 0) continue;
+        if (m > bits) m = bits;
+        table->entries[first + j].length = static_cast<int16_t>(-m);
+        const int32_t sub = BuildLookupTable(
+            table, m, codeCount, lengths, lengthSize, lengthStride, codes, codeSize, codeStride,
+            (prefix << bits) | static_cast<uint32_t>(j), prefixLength + bits);
+        if (sub < 0) return -1;
+        table->entries[first + j].symbol = static_cast<int16_t>(sub); // the array may have moved
+    }
+    return first;
+}
+
+// Starts an empty lookup table (dropping one left by an earlier failed attempt).
+static void ResetLookupTable(LookupTable* table, int32_t rootBits) {
+    std::free(table->entries);
+    *table = LookupTable{rootBits, nullptr, 0, 0};
+}
+
+// Builds the 15 big-value tables over their symbol positions, then count1 tables A and B.
+bool BuildHuffmanLookupTables() {
+    for (int d = 1; d < 16; d++) {
+        const HuffmanCodeTable* source = &HuffmanCodeTables[d];
+        uint8_t lengths[512] = {};
+        uint16_t codes[512] = {};
+        for (int32_t x = 0; x < source->size; x++) {
+            for (int32_t y = 0; y < source->size; y++) {
+                const int32_t symbol = (x << 5) | (x && y ? 16 : 0) | y;
+                lengths[symbol] = source->length[x * source->size + y];
+                codes[symbol] = source->code[x * source->size + y];
+            }
+        }
+        ResetLookupTable(&BigValueTables[d], 7);
+        if (BuildLookupTable(&BigValueTables[d], 7, 512, lengths, 1, 1, codes, 2, 2, 0, 0) < 0) {
+            return false;
+        }
+    }
+    const int32_t count1Bits[2] = {7, 4};
+    for (int t = 0; t < 2; t++) {
+        ResetLookupTable(&Count1Tables[t], count1Bits[t]);
+        if (BuildLookupTable(&Count1Tables[t], count1Bits[t], 16, Count1CodeLengths[t], 1, 1,
+                             Count1CodeWords[t], 1, 1, 0, 0) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// >> decoding
+
+// One requantised big value v (> 0) at exponent e, with its linbits and sign bit.
+static inline int32_t ReadBigValue(BitReader* reader, int32_t v, int32_t linbits, int32_t e) {
+    int32_t magnitude;
+    if (v < 15) {
+        magnitude = PowerTable[e][v];
+    } else {
+        if (linbits) v += static_cast<int32_t>(ReadBits(reader, linbits));
+        magnitude = RequantiseLarge(v, e);
+    }
+    return ReadBit(reader) ? WrapNeg(magnitude) : magnitude;
+}
+
+// Big-value pairs, then count1 quadruples, then zeros.
+int32_t DecodeSpectrum(Mp3Decoder* decoder, ChannelGranule* granule, int32_t granuleEnd) {
+    BitReader* reader = &decoder->mainReader; // switches to the frame's data in place
+    int32_t* lines = granule->SpectralLines;
+    int32_t end = granuleEnd;
+    int32_t regionEnd = end < reader->sizeBits ? end : reader->sizeBits;
+    int32_t s = 0;
+
+    for (int i = 0; i < 3; i++) {
+        const int32_t pairs = granule->regionPairs[i];
+        if (pairs <= 0) continue;
+        const HuffmanSelection selection = HuffmanTableSelection[granule->table_select[i] & 31];
+        if (selection.table == 0) {
+            for (int32_t k = 0; k < 2 * pairs; k++) lines[s + k] = 0;
+            s += 2 * pairs;
+            continue;
+        }
+        const LookupTable* table = &BigValueTables[selection.table];
+        const int32_t linbits = selection.linbits;
+        for (int32_t k = 0; k < pairs; k++) {
+            int32_t position = reader->bitPos;
+            if (position >= regionEnd) {
+                SwitchToFrameData(decoder, &position, &regionEnd, &end);
+                if (position >= regionEnd) break;
+            }
+            const int32_t symbol = ReadCode(reader, table);
+            if (symbol == 0) {
+                lines[s] = 0;
+                lines[s + 1] = 0;
+            } else {
+                const int32_t e = ExponentScratch[s];
+                const int32_t x = symbol >> 5;
+                const int32_t y = symbol & 15;
+                if (symbol & 16) {
+                    lines[s] = ReadBigValue(reader, x, linbits, e);
+                    lines[s + 1] = ReadBigValue(reader, y, linbits, e);
+                } else {
+                    const int32_t value = ReadBigValue(reader, x + y, linbits, e);
+                    lines[s] = y ? 0 : value;
+                    lines[s + 1] = y ? value : 0;
+                }
+            }
+            s += 2;
+        }
+    }
+
+    const LookupTable* quadTable = &Count1Tables[granule->count1table_select & 1];
+    int32_t last = 0; // start of the previous quadruple; 0 for none
+    while (s <= 572) {
+        int32_t position = reader->bitPos;
+        if (position >= regionEnd) {
+            if (position > end && last != 0) {
+                // The previous quadruple ran past the granule end: give it back.
+                s -= 4;
+                reader->bitPos = last;
+                break;
+            }
+            SwitchToFrameData(decoder, &position, &regionEnd, &end);
+            if (position >= regionEnd) break;
+        }
+        last = position;
+        const int32_t symbol = ReadCode(reader, quadTable);
+        for (int b = 0; b < 4; b++) {
+            int32_t value = 0;
+            if (symbol & (8 >> b)) {
+                value = UnitPowerTable[ExponentScratch[s + b]];
+                if (ReadBit(reader)) value = WrapNeg(value);
+            }
+            lines[s + b] = value;
+        }
+        s += 4;
+    }
+
+    for (; s < 576; s++) lines[s] = 0;
+    if (reader->bitPos > end) return -1;
+    reader->bitPos = end; // skip stuffing bits
+    int32_t position = end;
+    SwitchToFrameData(decoder, &position, &regionEnd, &end);
+    return 0;
+}
