@@ -21,6 +21,8 @@ constexpr int LEVEL_BANDS = 32;
 constexpr int LEVEL_ROWS = 64;
 constexpr int WAVEFORM_ROWS = 13;
 constexpr int WAVEFORM_POINTS = 72;
+// Frames between a magnitude's arrival and its level.
+constexpr int MAGNITUDE_DELAY_ROWS = 12;
 
 // Level of each magnitude 0..32767 on the analysis scale.
 extern uint16_t DecibelTable[32768];
@@ -28,15 +30,27 @@ extern uint16_t DecibelTable[32768];
 // The last level written for each band; zeroed by StartSound.
 extern int32_t PeakLevels[LEVEL_BANDS];
 
+// The delay line of band magnitudes: a row is read back 12 frames after it
+// was stored. Streaming thread only.
+struct MagnitudeDelayRecord {
+    int32_t rows[MAGNITUDE_DELAY_ROWS][LEVEL_BANDS]; // magnitudes as the decoder reported them
+    int32_t delayRow;                                // 0..11: the row read and refilled next
+};
+extern MagnitudeDelayRecord MagnitudeDelay;
+
 // The 64 most recent frames' band levels.
 struct LevelHistoryRecord {
-    std::atomic<int32_t> rows[LEVEL_ROWS][LEVEL_BANDS]; // row k frames older than the newest: (newestRow + k) mod 64
-    std::atomic<int32_t> newestRow;                     // row written last; rows are written going down
+    std::atomic<int32_t>
+        rows[LEVEL_ROWS][LEVEL_BANDS]; // row k frames older than the newest: (newestRow + k) mod 64
+    std::atomic<int32_t> newestRow;    // row written last; rows are written going down
 };
 extern LevelHistoryRecord LevelHistory;
 
 // 13 rows of 72 smoothed waveform points.
 extern std::atomic<int32_t> WaveformRing[WAVEFORM_ROWS][WAVEFORM_POINTS];
+
+// 0..12: the ring row written next. Streaming thread only.
+extern int32_t WaveformRow;
 
 // The waveform row the scenes draw: written 11 frames before the newest.
 extern std::atomic<const std::atomic<int32_t>*> VisibleWaveform;
@@ -45,8 +59,13 @@ extern std::atomic<const std::atomic<int32_t>*> VisibleWaveform;
 void BuildDecibelTable();
 
 // Streaming thread: analyses one decoded block (2304 interleaved samples) and
-// the band magnitudes the decoder has just reported.
+// the band magnitudes the decoder has just reported in the sound unit's
+// FrameInfo. Defined in the sound unit, beside that record, so that the
+// analysis itself needs nothing of the sound output.
 void AnalyseFrame(const int16_t* samples);
+
+// Analyses one decoded block with the 32 band magnitudes reported for it.
+void AnalyseBands(const int16_t* samples, const int32_t* bandMagnitude);
 
 // The weighted mean level over bands and frames, 0 to just under 1.
 // timeWeights ends with a 0 entry; rowOffset counts frames back from the newest.

@@ -17,6 +17,13 @@
 //   sees a new start also sees the bytes and frame that belong to it. The
 //   thread takes a request only at a block start with level <= 0 and step <= 0,
 //   and RequestRestart writes the request before it makes the step negative.
+//   RequestRestart also counts itself in a serial number (odd while it
+//   writes), so the thread takes a request only from a consistent snapshot of
+//   the slot, notes the serial it took (RestartPending), and falls silent
+//   again (a cut) when a request crossed its take, which it then takes at the
+//   next block. All loads and stores of the hand-over are sequentially
+//   consistent; the cursor's position is published with release after its
+//   remaining bytes and frame.
 #pragma once
 
 #include <atomic>
@@ -44,9 +51,10 @@ extern AudioStreamRecord AudioStream;
 
 // The streaming thread's read position in the track image.
 struct PlaybackCursorRecord {
-    std::atomic<const uint8_t*> position; // next frame is decoded from here; null when nothing plays
-    std::atomic<int32_t> remaining;       // bytes from position to the end of the image
-    std::atomic<int32_t> frame;           // number of the next frame to decode
+    std::atomic<const uint8_t*>
+        position;                   // next frame is decoded from here; null when nothing plays
+    std::atomic<int32_t> remaining; // bytes from position to the end of the image
+    std::atomic<int32_t> frame;     // number of the next frame to decode
 };
 extern PlaybackCursorRecord PlaybackCursor;
 
@@ -87,3 +95,12 @@ void FillBlocks(uint8_t* destination, int32_t byteCount);
 
 // Streaming thread: takes over the pending restart request.
 void TakeRestartRequest();
+
+// Streaming thread: one turn of its loop without the sleep: fills the blocks
+// the play cursor has left since the last turn.
+void StreamingTurn();
+
+// Main thread: true while the streaming thread has not yet taken the last
+// request. Read before PlayingPosition: once it is false, the position seen
+// is the taken start or a later one.
+bool RestartPending();

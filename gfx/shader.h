@@ -40,5 +40,21 @@ extern int32_t ReflexLocation;
 // one; fills wglSwapIntervalEXT whenever that one was found.
 const char* LoadShaderEntryPoints();
 
-// Compiles and links the reflection program; returns its name or 0.
+// The vertex and fragment shader of the reflection program in one text: a
+// shared first line, then "#vert" and the vertex stage, then "#frag" and the
+// fragment stage (760 characters).
+extern const char ReflectionShaderText[];
+
+// Compiles and links the reflection program from ReflectionShaderText and
+// leaves it bound; returns its name or 0.
 uint32_t BuildReflectionProgram();
+
+// Splits a combined shader text at its "#vert" and "#frag" (or "#pix")
+// markers, with the text before "#vert" shared by both stages, then compiles,
+// links and binds the program; returns its name or 0.
+uint32_t BuildShaderProgram(const char* text);
+
+// Compiles one shader of type (GL_VERTEX_SHADER or GL_FRAGMENT_SHADER) from
+// count pieces of explicit lengths; returns the shader name or 0.
+uint32_t CompileShaderSection(uint32_t type, int32_t count, const char* const* strings,
+                              const int32_t* lengths);

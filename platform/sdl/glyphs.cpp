@@ -73,29 +73,33 @@ uint32_t CharacterCodePoint(unsigned char c) {
 }
 
 // Asks fontconfig for the best match of "face:weight" and opens it with
-// FreeType. Returns null when fontconfig finds nothing FreeType can open.
+// FreeType. A private configuration is loaded for the look-up and released
+// after it, so nothing of fontconfig stays behind. Returns null when
+// fontconfig finds nothing FreeType can open.
 FT_Face OpenMatchedFace(FT_Library library, const char* face, int weight) {
-    if (!FcInit()) return nullptr;
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern) return nullptr;
-    FcPatternAddString(pattern, FC_FAMILY, (const FcChar8*)face);
-    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
-    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match) return nullptr;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return nullptr;
     FT_Face opened = nullptr;
-    FcChar8* file = nullptr;
-    int index = 0;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        if (FT_New_Face(library, (const char*)file, index, &opened) != 0) opened = nullptr;
+    FcPattern* pattern = FcPatternCreate();
+    if (pattern) {
+        FcPatternAddString(pattern, FC_FAMILY, (const FcChar8*)face);
+        FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
+        FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(config, pattern, &result);
+        FcPatternDestroy(pattern);
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+            FcPatternGetInteger(match, FC_INDEX, 0, &index);
+            if (FT_New_Face(library, (const char*)file, index, &opened) != 0) opened = nullptr;
+        }
+        if (match) FcPatternDestroy(match);
     }
-    FcPatternDestroy(match);
+    FcConfigDestroy(config);
     return opened;
 }
 
@@ -120,8 +124,8 @@ void FaceAscentDescent(FT_Face face, double* ascent, double* descent) {
     }
 }
 
-// The largest whole em size whose ascent and descent, at the title scale and
-// after hinting, fit the band's 15 rows above and 5 below the baseline.
+// The largest whole em size whose ascent and descent, at the title scale, fit
+// the band's 15 rows above and 5 below the baseline (kept within 4..64).
 double ChooseDefaultHeight(FT_Face face) {
     double ascent = 0, descent = 0;
     FaceAscentDescent(face, &ascent, &descent);
@@ -130,16 +134,7 @@ double ChooseDefaultHeight(FT_Face face) {
     if (ascent > 0) height = std::floor(BAND_ASCENT * units / (ascent * TITLE_SCALE));
     if (descent > 0)
         height = std::fmin(height, std::floor(BAND_DESCENT * units / (descent * TITLE_SCALE)));
-    if (height > 64) height = 64;
-    // Hinting rounds the measures to whole pixels: step down until the
-    // rounded-up measures fit too.
-    for (; height > 4; height -= 1) {
-        double pixels = height * TITLE_SCALE;
-        if (std::ceil(ascent * pixels / units) <= BAND_ASCENT &&
-            std::ceil(descent * pixels / units) <= BAND_DESCENT)
-            break;
-    }
-    return height;
+    return std::fmax(4, std::fmin(height, 64));
 }
 
 // Sets the face's size for glyphs drawn at scale times the default height.

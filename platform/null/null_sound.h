@@ -1,0 +1,38 @@
+// null_sound.h - test hooks of the null sound device: no audio hardware; the
+// test is the listener. It moves the play cursor itself (or lets
+// NullSoundPlay consume the ring as a device would) and reads the ring, and it
+// can make the device, the buffer or the locks fail.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+// Makes CreateSoundDevice fail (true) or succeed (false, the default).
+void NullSoundFailDevice(bool fail);
+
+// Makes CreateSoundBuffer fail (true) or succeed (false, the default).
+void NullSoundFailBuffer(bool fail);
+
+// Makes LockSoundBuffer fail (true) or succeed (false, the default).
+void NullSoundFailLock(bool fail);
+
+// The ring of the buffer created last and its size in bytes; null before one exists.
+const uint8_t* NullSoundRing(uint32_t* bytes);
+
+// Puts the play cursor of the buffer created last at offset (taken modulo its size).
+void NullSoundSetPlayCursor(uint32_t offset);
+
+// Plays up to bytes bytes of the buffer created last as a device would:
+// copies them from the play cursor into destination (null: passes over them)
+// and moves the cursor past them, but never into bytes the filler has not
+// written since they were last played, nor onto the last sample frame it has
+// written (so the cursor never comes round to the write position). Nothing is
+// played while the buffer is stopped. Returns the bytes played.
+uint32_t NullSoundPlay(uint8_t* destination, uint32_t bytes);
+
+// True while the buffer created last is playing.
+bool NullSoundPlaying();
+
+// Unlock calls on the buffer created last.
+uint32_t NullSoundUnlockCount();

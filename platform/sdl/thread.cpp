@@ -1,0 +1,106 @@
+// thread.cpp - threads created suspended, raised to time-critical priority as
+// far as the system allows, resumed, and waited for with a time limit.
+//
+// POSIX threads: the new thread records its kernel id and then waits for the
+// start signal before it runs its function. Time-critical means the lowest
+// real-time priority (SCHED_RR 1): above every ordinary thread, below the
+// sound server's own real-time threads. Without the right to real-time
+// scheduling the thread gets the lowest nice value the process may use, and
+// without that it runs as it is. Shared by both backends: no device needed.
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+
+#include "platform/platform.h"
+
+// One thread and its hand-shakes with the creator.
+struct PlatformThread {
+    pthread_t handle;                // the POSIX thread
+    ThreadFunction function;         // what the thread runs once resumed
+    void* argument;                  // its argument
+    std::mutex mutex;                // guards the fields below
+    std::condition_variable changed; // signalled when any of them changes
+    pid_t kernelId;                  // the thread's id for setpriority; 0 until it runs
+    bool resumed;                    // the start signal
+    bool finished;                   // the function has returned
+    bool released;                   // joined or detached: the handle is no longer ours
+    uint32_t result;                 // what the function returned
+};
+
+// The thread's body: report in, wait for the start signal, run, report the end.
+static void* RunThread(void* argument) {
+    PlatformThread* thread = (PlatformThread*)argument;
+    {
+        std::unique_lock<std::mutex> lock(thread->mutex);
+        thread->kernelId = (pid_t)syscall(SYS_gettid);
+        thread->changed.notify_all();
+        thread->changed.wait(lock, [thread] { return thread->resumed; });
+    }
+    uint32_t result = thread->function(thread->argument);
+    std::lock_guard<std::mutex> lock(thread->mutex);
+    thread->result = result;
+    thread->finished = true;
+    thread->changed.notify_all();
+    return nullptr;
+}
+
+// Creates the thread and waits until it stands at its start signal.
+PlatformThread* CreateSuspendedThread(ThreadFunction function, void* argument) {
+    PlatformThread* thread = new (std::nothrow) PlatformThread();
+    if (!thread) return nullptr;
+    thread->function = function;
+    thread->argument = argument;
+    if (pthread_create(&thread->handle, nullptr, RunThread, thread) != 0) {
+        delete thread;
+        return nullptr;
+    }
+    std::unique_lock<std::mutex> lock(thread->mutex);
+    thread->changed.wait(lock, [thread] { return thread->kernelId != 0; });
+    return thread;
+}
+
+// Real-time round-robin scheduling if permitted, else the lowest nice value allowed.
+void SetThreadTimeCritical(PlatformThread* thread) {
+    sched_param parameter{};
+    parameter.sched_priority = sched_get_priority_min(SCHED_RR);
+    if (pthread_setschedparam(thread->handle, SCHED_RR, &parameter) == 0) return;
+    // RLIMIT_NICE allows nice values down to 20 - limit.
+    rlimit limit{};
+    int lowest = 0;
+    if (getrlimit(RLIMIT_NICE, &limit) == 0)
+        lowest = limit.rlim_cur >= 40 ? -20 : 20 - (int)limit.rlim_cur;
+    errno = 0;
+    int now = getpriority(PRIO_PROCESS, (id_t)thread->kernelId);
+    if (errno == 0 && lowest < now) setpriority(PRIO_PROCESS, (id_t)thread->kernelId, lowest);
+}
+
+// Gives the start signal.
+void ResumeSuspendedThread(PlatformThread* thread) {
+    std::lock_guard<std::mutex> lock(thread->mutex);
+    thread->resumed = true;
+    thread->changed.notify_all();
+}
+
+// Waits at most the given time; a thread still running then is detached.
+bool WaitForThread(PlatformThread* thread, uint32_t milliseconds) {
+    std::unique_lock<std::mutex> lock(thread->mutex);
+    bool ended = thread->changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                          [thread] { return thread->finished; });
+    if (!thread->released) {
+        // The function has returned, so the join only waits for the thread's exit.
+        if (ended)
+            pthread_join(thread->handle, nullptr);
+        else
+            pthread_detach(thread->handle);
+        thread->released = true;
+    }
+    return ended;
+}

@@ -1,0 +1,118 @@
+// sound_decoder_test.cpp - the sound path with the real decoder: what the
+// fill loop writes at full volume is exactly what the decoder makes of the
+// stream on its own (its frames that give no audio as silent blocks), and a
+// stream that is no MP3 ends playback instead of stalling it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "audio/sound.h"
+#include "mp3/decoder.h"
+#include "tests/mp3/mp3_test_util.h"
+
+namespace {
+
+// Zeroed bytes after the stream, as the track image keeps them.
+constexpr size_t PADDING = 4096;
+
+// A test data file followed by the padding; empty when it cannot be read.
+std::vector<uint8_t> LoadStream(const std::string& name) {
+    std::vector<uint8_t> bytes = LoadFile(std::string(TEST_DATA_DIR) + "/" + name);
+    if (!bytes.empty()) bytes.resize(bytes.size() + PADDING, 0);
+    return bytes;
+}
+
+// The blocks the fill loop should write: each frame as the decoder decodes
+// the stream on its own, and a silent block for a frame that gives no audio
+// (where a decoding command writes nothing).
+std::vector<uint8_t> DecodeAlone(const std::vector<uint8_t>& image) {
+    std::memset((void*)AudioStream.decoder, 0, sizeof(Mp3Decoder));
+    std::vector<uint8_t> pcm;
+    const uint8_t* position = image.data();
+    int32_t remaining = (int32_t)(image.size() - PADDING);
+    uint8_t frame[SOUND_BLOCK_BYTES];
+    for (;;) {
+        int32_t pcmBytes = -1;
+        int32_t consumed =
+            FindAndDecodeFrame(AudioStream.decoder, position, remaining, frame, &pcmBytes, nullptr);
+        if (consumed < 0) break;
+        if (pcmBytes <= 0) std::memset(frame, 0, sizeof frame);
+        pcm.insert(pcm.end(), frame, frame + SOUND_BLOCK_BYTES);
+        position += consumed;
+        remaining -= consumed;
+    }
+    return pcm;
+}
+
+// Plays the stream from its start through the fill loop, one block at a
+// time, until playback ends; returns the blocks written before that and the
+// number of blocks it took.
+std::vector<uint8_t> PlayThrough(const std::vector<uint8_t>& image, int* blocks) {
+    AudioStream.frameInfo.pcmBytes = SOUND_BLOCK_BYTES;
+    RequestRestart(0, 0, image.data(), (int32_t)(image.size() - PADDING), 0);
+    std::vector<uint8_t> heard;
+    uint8_t block[SOUND_BLOCK_BYTES];
+    for (*blocks = 1;; ++*blocks) {
+        FillBlocks(block, SOUND_BLOCK_BYTES);
+        if (!PlayingPosition()) break;
+        heard.insert(heard.end(), block, block + SOUND_BLOCK_BYTES);
+    }
+    return heard;
+}
+
+class SoundDecoderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!AudioStream.decoder) AudioStream.decoder = CreateDecoder();
+        ASSERT_NE(AudioStream.decoder, nullptr);
+    }
+};
+
+TEST_F(SoundDecoderTest, FullVolumeBlocksAreTheDecodersOwnOutput) {
+    for (const char* name : {"vectors/l3-hecommon.bit", "vectors/l3-sin1k0db.bit"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> image = LoadStream(name);
+        ASSERT_FALSE(image.empty());
+        std::vector<uint8_t> alone = DecodeAlone(image);
+        ASSERT_GT(alone.size(), 10u * SOUND_BLOCK_BYTES);
+        int blocks;
+        std::vector<uint8_t> heard = PlayThrough(image, &blocks);
+        ASSERT_EQ(heard.size(), alone.size());
+        EXPECT_EQ(std::memcmp(heard.data(), alone.data(), heard.size()), 0);
+        EXPECT_EQ(PlayingFrame(), 0);
+    }
+}
+
+TEST_F(SoundDecoderTest, StreamsWithoutFramesEndPlayback) {
+    // Each block either moves the position on or ends playback, so the end
+    // comes within a block per 96 bytes (the shortest Layer III frame).
+    std::mt19937 random(38);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> image;
+    };
+    std::vector<uint8_t> noise(65536 + PADDING, 0);
+    for (size_t i = 0; i < 65536; i++) noise[i] = (uint8_t)random();
+    // Frame headers with nothing decodable after them.
+    std::vector<uint8_t> headers(65536 + PADDING, 0);
+    for (size_t i = 0; i + 4 <= 65536; i += 418) {
+        const uint8_t header[4] = {0xFF, 0xFB, 0x90, 0x64};
+        std::memcpy(&headers[i], header, 4);
+        for (size_t k = 4; k < 418 && i + k < 65536; k++) headers[i + k] = (uint8_t)random();
+    }
+    std::vector<uint8_t> hostile = LoadStream("mp3/overlong-granules.bin");
+    const Case cases[] = {{"noise", noise}, {"headers", headers}, {"overlong", hostile}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.image.size(), PADDING);
+        int blocks;
+        PlayThrough(c.image, &blocks);
+        EXPECT_LE(blocks, (int)((c.image.size() - PADDING) / 96 + 2));
+        EXPECT_EQ(PlayingPosition(), nullptr);
+    }
+}
+
+} // namespace

@@ -1,0 +1,17 @@
+// standins_scheduler.cpp - stand-ins of the scene schedule's start and stop
+// that only count their calls.
+#include "tests/player/standins_scheduler.h"
+
+#include "scenes/scheduler.h"
+
+ScheduleCalls StandinSchedule;
+
+// Counts a start.
+void StartSceneSchedule() {
+    StandinSchedule.starts++;
+}
+
+// Counts a stop.
+void StopSceneSchedule() {
+    StandinSchedule.stops++;
+}
