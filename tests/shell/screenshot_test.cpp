@@ -1,8 +1,7 @@
 // screenshot_test.cpp - the picture the README shows: one frame of the disc
-// playing, composed with the real scenes (and the real text and shader when
-// those units are in the library) over a steady made-up spectrum, read back
-// and written to screenshot.png in the build directory; with
-// MUSICDISC_SCREENSHOT set also to docs/screenshot.png.
+// playing, composed with the real scenes, text and reflection shader over a
+// steady made-up spectrum, read back and written to screenshot.png in the
+// build directory; with MUSICDISC_SCREENSHOT set also to docs/screenshot.png.
 #include <gtest/gtest.h>
 
 #include <cmath>
