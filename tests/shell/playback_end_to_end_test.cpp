@@ -52,11 +52,12 @@ constexpr int64_t RESUME_CHECK_BLOCKS = 12;
 // Blocks the recording may grow by while the drive waits for one step: far
 // more than any step takes (the longest, about 110 blocks, holds the rest of
 // the track), so only a program that does not do what was asked runs out.
-constexpr int64_t STEP_BLOCKS = 1000;
+constexpr int64_t STEP_BLOCKS = 3000;
 // SDL_DISKAUDIODELAY: the disk driver's pause after each device buffer of 512
-// pairs (11.6 ms of sound). 5 ms plays about twice as fast as real time, and
-// the streaming thread keeps up with that on 2 loaded cores (see
-// bench/playback_underrun.sh).
+// pairs (11.6 ms of sound). 5 ms plays about twice as fast as real time. The
+// streaming thread was measured to keep up even at 2 ms (about 5 times real
+// time) on 2 cores beside 6 busy loops, at normal priority and in the
+// sanitizer build (bench/playback_underrun.sh), so 5 ms leaves a wide margin.
 constexpr int DISK_AUDIO_DELAY_MS = 5;
 
 using Samples = std::vector<int16_t>;
