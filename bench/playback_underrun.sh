@@ -63,6 +63,8 @@ fi
 disc=$!
 window=$(timeout 20 xdotool search --sync --class '^musicdisc$' | head -1)
 sleep "$3"
+# The program's own CPU time so far (drawing, decoding): clock ticks.
+awk '{ print $14 + $15 }' "/proc/$disc/stat" >cpu.ticks
 xdotool windowfocus --sync "$window" key q
 wait "$disc" || { status=$?; echo "the program ended with status $status:"; tail disc.log; exit 1; }
 EOF
@@ -88,7 +90,8 @@ open(sys.argv[2], 'wb').write(data[:p])
 EOF
 "$build/mp3decode" "$work/head.mp3" "$work/head.raw" 2>/dev/null
 
-python3 - "$work/audio.raw" "$work/head.raw" "$seconds" "$started" "$ended" <<'EOF'
+python3 - "$work/audio.raw" "$work/head.raw" "$seconds" "$started" "$ended" \
+    "$(cat "$work/cpu.ticks")" "$(getconf CLK_TCK)" <<'EOF'
 import sys
 played, track = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read()
 block = 4608
@@ -109,8 +112,11 @@ silentAfter = sum(1 for b in range(matched, blocks)
                   if played[start + b * block:start + (b + 1) * block] == silent)
 seconds = blocks * 1152 / 44100
 wall = float(sys.argv[5]) - float(sys.argv[4])
-print(f"played {blocks} blocks ({seconds:.1f} s of sound in {wall:.1f} s, "
+print(f"played {blocks} blocks ({seconds:.1f} s of sound in {wall:.1f} s with start-up, "
       f"{seconds / float(sys.argv[3]):.2f}x real time) from {sys.argv[3]} s of running")
+cpu = int(sys.argv[6]) / int(sys.argv[7])
+print(f"the program's CPU time: {cpu:.1f} s ({cpu / float(sys.argv[3]):.2f} cores busy drawing "
+      f"and decoding)")
 print(f"in order and equal to mp3decode's output: {matched} blocks; after them {after} "
       f"({silentAfter} silent)")
 if after - silentAfter > 1:
