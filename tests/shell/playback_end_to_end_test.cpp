@@ -14,6 +14,8 @@
 // byte on, which also starts from a fresh decoder.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -246,7 +248,8 @@ int32_t FindFrozenFrame(PlaybackRun* run) {
     if (probe >= WholeBlocks(run->recording, run->musicStart)) return -1;
     int64_t bestDistance = INT64_MAX;
     int32_t best = -1;
-    for (int32_t frame = 0; frame <= probe && frame < TRACK_FRAMES; frame++) {
+    int64_t frames = (int64_t)run->track.size() / BLOCK_SAMPLES;
+    for (int32_t frame = 0; frame <= probe && frame < frames; frame++) {
         int64_t distance = 0;
         const int16_t* heard = RecordedBlock(*run, probe);
         const int16_t* track = run->track.data() + frame * BLOCK_SAMPLES;
@@ -337,9 +340,11 @@ void RunOnce(PlaybackRun* run) {
         run->driveProblem = AwaitRecording(run, step);
         if (run->driveProblem.empty()) PressKey(window, step.key);
     }
-    run->exitStatus = AwaitExit(&disc);
-    if (!run->driveProblem.empty())
+    if (!run->driveProblem.empty()) {
         printf("program output:\n%s\n", Output("cat '" + run->directory + "/disc.log'").c_str());
+        if (!window.empty()) PressKey(window, "q");
+    }
+    run->exitStatus = AwaitExit(&disc);
     run->recording = SamplesOf(ReadWholeFile(run->directory + "/" + DiscAudioFile));
     run->musicStart = MusicStart(run->recording, run->track);
     if (run->musicStart < 0) return;
@@ -391,8 +396,7 @@ class Playback : public ::testing::Test {
         OneRun = nullptr;
     }
     void SetUp() override {
-        ASSERT_EQ(OneRun->driveProblem, "");
-        ASSERT_GE(OneRun->musicStart, 0) << "the program played nothing";
+        ASSERT_GE(OneRun->musicStart, 0) << "the program played nothing; " << OneRun->driveProblem;
     }
 };
 
@@ -400,6 +404,9 @@ class Playback : public ::testing::Test {
 
 TEST_F(Playback, FromItsStartPlaysWhatTheDecoderGives) {
     const PlaybackRun& run = *OneRun;
+    // The program did what each key asked, in turn (the other cases check
+    // how it sounded).
+    EXPECT_EQ(run.driveProblem, "");
     // Every frame of the generated track gives audio: mp3decode, which writes
     // nothing for a frame without audio, wrote one block per frame.
     EXPECT_EQ(run.track.size(), (size_t)TRACK_FRAMES * BLOCK_SAMPLES);
