@@ -2,14 +2,16 @@
 // them: the program's own graphics set-up and scene schedule, the scene clock
 // driven through UpdateSceneClock, a short track made by make_track decoded
 // and analysed into the level history as it would play, and whole frames
-// composed by ComposeFrame in a real window under Xvfb. For every scene the
-// scene square is read back 8 s into the scene and compared with the same
-// frame drawn without the scene (the room alone): a scene that vanishes or
-// draws black fails. Its depths are compared with those of its back faces
-// drawn alone: a scene wound inside out shows its far side, and fails. The twelve squares, at half
-// size in table order, each with the title strip of the section of its number, are written as a 4 x
-// 3 grid to gallery.png in the build directory, and with MUSICDISC_SCREENSHOT set also to
-// docs/gallery.png.
+// composed by ComposeFrame in a real window under Xvfb.
+//
+// For every scene the scene square is read back 8 s into the scene and
+// compared with the same frame drawn without the scene (the room alone): a
+// scene that vanishes or draws black fails. Its depths are compared with those
+// of its back faces drawn alone: a scene wound inside out shows its far side,
+// and fails. The twelve squares, at half size in table order, each with the
+// title strip of the section of its number, are written as a 4 x 3 grid to
+// gallery.png in the build directory, and with MUSICDISC_SCREENSHOT set also
+// to docs/gallery.png.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -175,6 +177,8 @@ struct FacingCount {
     int front; // the shown face is the nearer one
     int back;  // the shown face lies behind a back face
 };
+
+// Compares the shown depths with the back faces' depths, pixel by pixel.
 FacingCount CountFacing(const Depths& shown, const Depths& backFaces) {
     constexpr float EPSILON = 1e-5f; // depth steps below this count as the same surface
     FacingCount count = {0, 0};
@@ -237,7 +241,7 @@ SceneCapture ShowScene(const DecodedTrack& track, int32_t next, int64_t* analyse
     const uint32_t due = SceneClock.nextSwitchTick - ClockShift;
     SetShowTick(due);
     UpdateSceneClock();
-    EXPECT_LT(SceneClock.fadeIn, 0.01f);
+    EXPECT_EQ(SceneClock.lastSwitchTick - ClockShift, due);
     SceneClock.nextScene = next;
 
     // On into the scene, then a second of frames so that what moves by the
@@ -305,7 +309,8 @@ TEST(Gallery, EverySceneShowsLitGeometryOverTheRoom) {
         const int lit = LitPixels(capture.shown, capture.room);
         EXPECT_GT(lit, SQUARE * SQUARE / 100) << "scene row " << scene << ": little lit geometry";
         const FacingCount facing = CountFacing(capture.depths, capture.backFaces);
-        EXPECT_GT(facing.front, 0) << "scene row " << scene << ": no faces in front of the room";
+        EXPECT_GT(facing.front, 0)
+            << "scene row " << scene << ": nothing nearer than its back faces";
         EXPECT_LE(facing.back, facing.front / 50)
             << "scene row " << scene << ": shows faces from behind (wound inside out)";
         std::printf("scene row %2d: %6d of %d pixels lit over the room; %6d in front of their "
