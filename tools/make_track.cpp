@@ -7,8 +7,9 @@
 //   make_track OUT.mp3                  the whole track: 77,073 frames
 //   make_track --frames N OUT.mp3       only its first N frames (N >= 2), for tests
 //   make_track --from-frame F [--frames N] OUT.mp3
-//                                       N frames (to the end when not given) that
-//                                       sound as the track's frames F to F + N - 1
+//                                       N frames (to the track's end when not given)
+//                                       that sound as its frames F to F + N - 1; the
+//                                       first begins with the encoder's silence
 //   make_track --wav OUT.wav            the synthesised piece itself, not encoded
 //
 // Every section has its own tempo, key and voices: a kick and a bass line with
@@ -74,17 +75,17 @@ struct SectionSound {
 static const SectionSound Sections[12] = {
 // bpm  root bass                kick                snare               hats                shaker              progression     fm    idx   dens  oct voice  pad   cutoff   hat    shaker   air    noise gate
     {100, 33, "0--.0-7.0--.5-3.", "x.......x.......", "................", "..o...o...o...o.", "5252525252525252", {0, 0, 5, 3}, 1.0f, 2.5f, 0.35f, 2, 0.22f, 0.20f, 2500.0f, 0.08f, 5000.0f, 0.14f, 0.00f, "1111111111111111"}, // 1
-    {118, 38, "..0...0...0...0.", "x...x...x...x...", "................", "xxoxxxoxxxoxxxox", "................", {0, 3, 5, 3}, 2.0f, 3.0f, 0.45f, 2, 0.20f, 0.12f, 4000.0f, 0.08f,    0.0f, 0.12f, 0.35f, "9535953595359535"}, // 2
+    {118, 38, "..0...0...0...0.", "x...x...x...x...", "................", "xxoxxxoxxxoxxxox", "................", {0, 3, 5, 3}, 2.0f, 3.0f, 0.45f, 2, 0.20f, 0.12f, 4000.0f, 0.08f,    0.0f, 0.12f, 0.50f, "9535953595359535"}, // 2
     {124, 29, "0000c0000c007755", "x..x..x...x..x..", "....x.......x..g", "x.x.x.x.x.x.x.xo", "..6...6...6...6.", {0, 0, 3, 5}, 2.0f, 4.0f, 0.45f, 3, 0.20f, 0.00f, 2000.0f, 0.07f, 7000.0f, 0.14f, 0.00f, "1111111111111111"}, // 3
     { 96, 36, "0---....7---....", "x.........x.....", "........x.......", "..x.......x.....", "4343434343434343", {0, 4, 7, 5}, 3.0f, 2.0f, 0.85f, 3, 0.24f, 0.15f, 3000.0f, 0.08f, 4000.0f, 0.14f, 0.00f, "1111111111111111"}, // 4
-    {132, 40, "0.0.0.0.0.0.0.0.", "x...x...x...x...", "..x...x...x...x.", "xxxxxxxxxxxxxxxx", "................", {0, 0, 0, 2}, 1.5f, 3.0f, 0.45f, 2, 0.20f, 0.10f, 4000.0f, 0.06f,    0.0f, 0.12f, 0.35f, "9.9.9.9.9.9.9.9."}, // 5
+    {132, 40, "0.0.0.0.0.0.0.0.", "x...x...x...x...", "..x...x...x...x.", "xxxxxxxxxxxxxxxx", "................", {0, 0, 0, 2}, 1.5f, 3.0f, 0.45f, 2, 0.20f, 0.14f, 4000.0f, 0.06f,    0.0f, 0.12f, 0.50f, "9.9.9.9.9.9.9.9."}, // 5
     { 84, 31, "0-------5-------", "x...............", "................", "..o...o...o...o.", "2.3.2.3.2.3.2.3.", {0, 5, 3, 7}, 1.0f, 2.0f, 0.25f, 3, 0.22f, 0.30f, 3500.0f, 0.10f, 3000.0f, 0.16f, 0.12f, "1234567898765432"}, // 6
-    {128, 35, "0..0..0.3..3..5.", "x...x...x...x...", "....x.......x...", "..o...o...o...o.", "................", {0, 0, 5, 5}, 3.5f, 2.5f, 0.35f, 2, 0.18f, 0.00f, 2000.0f, 0.08f,    0.0f, 0.12f, 0.45f, "9.69.69.9.69.69."}, // 7
+    {128, 35, "0..0..0.3..3..5.", "x...x...x...x...", "....x.......x...", "..o...o...o...o.", "................", {0, 0, 5, 5}, 3.5f, 2.5f, 0.35f, 2, 0.18f, 0.00f, 2000.0f, 0.08f,    0.0f, 0.12f, 0.55f, "9.69.69.9.69.69."}, // 7
     {110, 28, "0-.0-.3-.0-.7-5.", "x.....x...x.....", "....x.......x...", "x.xox.x.x.xox.x.", "3.3.3.3.3.3.3.3.", {0, 3, 0, 5}, 2.0f, 3.5f, 0.50f, 3, 0.22f, 0.05f, 2000.0f, 0.08f, 6000.0f, 0.14f, 0.00f, "1111111111111111"}, // 8
-    {140, 33, "0.......0..3....", "x.....x.........", "....x..g.g..x...", "xxxxxxxoxxxxxxxo", "................", {0, 0, 3, 3}, 1.0f, 5.0f, 0.45f, 2, 0.20f, 0.00f, 2000.0f, 0.06f,    0.0f, 0.12f, 0.35f, "9595959595959595"}, // 9
+    {140, 33, "0.......0..3....", "x.....x.........", "....x..g.g..x...", "xxxxxxxoxxxxxxxo", "................", {0, 0, 3, 3}, 1.0f, 5.0f, 0.45f, 2, 0.20f, 0.00f, 2000.0f, 0.06f,    0.0f, 0.12f, 0.45f, "9595959595959595"}, // 9
     {120, 31, "0.0c0.0a0.07050.", "x...x...x...x...", "....x.......x...", "x.x.x.x.x.x.x.xo", "4444444444444444", {0, 5, 3, 2}, 2.0f, 3.0f, 0.55f, 3, 0.22f, 0.10f, 2500.0f, 0.07f, 5000.0f, 0.14f, 0.04f, "1111111111111111"}, // 10
     { 90, 26, "0-------3-------", "x.......x.......", "................", "o...o...o...o...", "3.2.3.2.3.2.3.2.", {0, 3, 7, 5}, 1.0f, 2.0f, 0.15f, 3, 0.20f, 0.35f, 3000.0f, 0.10f, 3500.0f, 0.16f, 0.12f, "1234567898765432"}, // 11
-    { 70, 33, "0---------------", "x...............", "................", "o.......o.......", "2222222222222222", {0, 0, 0, 0}, 1.0f, 2.0f, 0.20f, 3, 0.12f, 0.40f, 3000.0f, 0.08f, 4000.0f, 0.16f, 0.08f, "1234567898765432"}, // 12
+    { 70, 33, "0---------------", "x...............", "................", "o...o...o...o...", "3333333333333333", {0, 0, 0, 0}, 1.0f, 2.0f, 0.30f, 3, 0.16f, 0.40f, 4000.0f, 0.08f, 5500.0f, 0.20f, 0.25f, "1234567898765432"}, // 12
 };
 // clang-format on
 
@@ -340,7 +341,20 @@ struct SynthConstants {
 };
 static SynthConstants Fixed;
 
-// One stereo sample of section s; t is seconds into the section.
+// Fills Fixed.
+static void SetUpConstants() {
+    Fixed.kickSweep = DecayFactor(1.0f / 30.0f);
+    Fixed.kickLevel = DecayFactor(1.0f / 7.0f);
+    Fixed.bass = 0.99993f;
+    Fixed.bassPluck = DecayFactor(0.12f);
+    Fixed.shaker = DecayFactor(0.07f);
+    Fixed.voice = DecayFactor(1.0f / 2.2f);
+    Fixed.voiceBright = DecayFactor(0.25f);
+    Fixed.hatShape = ShapeFilter(7000.0f, 1.2f);
+    Fixed.airShape = ShapeFilter(6000.0f, 0.7f);
+}
+
+// One stereo sample of section s.
 static void RenderSample(SynthState* st, const SectionSound& s, float* left, float* right) {
     const float dt = 1.0f / SAMPLE_RATE;
 
@@ -375,7 +389,7 @@ static void RenderSample(SynthState* st, const SectionSound& s, float* left, flo
         st->snareTime += dt;
     }
 
-    // Hats: noise high-passed twice, closed or open.
+    // Hats: noise through a slightly resonant high-pass at 7 kHz, closed or open.
     float hat = 0.0f;
     {
         float noise = RandomSigned(&st->random);
@@ -498,16 +512,7 @@ static void WriteWavHeader(FILE* out, uint32_t sampleCount) {
 // synthesised from its own start, so a stretch sounds as in the whole track.
 static bool WriteSamples(FILE* out, int64_t first, int64_t end) {
     static SynthState state;
-    Fixed.kickSweep = DecayFactor(1.0f / 30.0f);
-    Fixed.kickLevel = DecayFactor(1.0f / 7.0f);
-    Fixed.bass = 0.99993f;
-    Fixed.bassPluck = DecayFactor(0.12f);
-    Fixed.shaker = DecayFactor(0.07f);
-    Fixed.voice = DecayFactor(1.0f / 2.2f);
-    Fixed.voiceBright = DecayFactor(0.25f);
-    Fixed.hatShape = ShapeFilter(7000.0f, 1.2f);
-    Fixed.airShape = ShapeFilter(6000.0f, 0.7f);
-
+    SetUpConstants();
     int k = 0;
     while (k < 11 && first >= SectionStartSample(k + 1)) k++;
     int64_t sectionStart = SectionStartSample(k);
@@ -541,8 +546,7 @@ static bool WriteSamples(FILE* out, int64_t first, int64_t end) {
             float t = (float)(i - sectionStart) / SAMPLE_RATE;
             if ((i - sectionStart) % CONTROL_SAMPLES == 0) UpdateControls(&state, s, t);
             // The noise wash follows its gate pattern, smoothed.
-            float gate = (s.noiseGate[step] == '.') ? 0.0f : StepLevel(s.noiseGate[step]);
-            state.noiseGate += 0.002f * (gate - state.noiseGate);
+            state.noiseGate += 0.002f * (StepLevel(s.noiseGate[step]) - state.noiseGate);
 
             float left, right;
             RenderSample(&state, s, &left, &right);
@@ -553,9 +557,9 @@ static bool WriteSamples(FILE* out, int64_t first, int64_t end) {
             if (k < 11)
                 fade = std::min(fade, untilEnd * 100.0f);
             else
-                fade = std::min(fade, untilEnd / 2.5f);
-            block[2 * count] = (int16_t)std::lround(SoftClip(left * fade) * 29000.0f);
-            block[2 * count + 1] = (int16_t)std::lround(SoftClip(right * fade) * 29000.0f);
+                fade = std::min(fade, untilEnd / 2.0f);
+            block[2 * count] = (int16_t)std::lround(SoftClip(left * fade) * 27500.0f);
+            block[2 * count + 1] = (int16_t)std::lround(SoftClip(right * fade) * 27500.0f);
             count++;
         }
         if (fwrite(block.data(), 4, count, out) != (size_t)count) return false;
@@ -603,6 +607,15 @@ static int CountFrames(const char* path) {
     return frames;
 }
 
+// A frame count or number given on the command line; -2 when it is not a
+// plain decimal number of at most seven digits.
+static int ParseCount(const char* text) {
+    int value = 0, digits = 0;
+    for (; text[digits] >= '0' && text[digits] <= '9' && digits < 8; digits++)
+        value = value * 10 + (text[digits] - '0');
+    return (digits == 0 || digits > 7 || text[digits] != '\0') ? -2 : value;
+}
+
 int main(int argc, char** argv) {
     int frames = -1;
     int fromFrame = 0;
@@ -611,9 +624,9 @@ int main(int argc, char** argv) {
     bool usage = false;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-            frames = atoi(argv[++i]);
+            frames = ParseCount(argv[++i]);
         } else if (strcmp(argv[i], "--from-frame") == 0 && i + 1 < argc) {
-            fromFrame = atoi(argv[++i]);
+            fromFrame = ParseCount(argv[++i]);
         } else if (strcmp(argv[i], "--wav") == 0) {
             wavOnly = true;
         } else if (argv[i][0] == '-' || output) {
