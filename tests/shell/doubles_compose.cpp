@@ -1,8 +1,8 @@
-// standins_compose.cpp - stand-ins for the units the frame composition calls
+// doubles_compose.cpp - test doubles of the units the frame composition calls
 // and reads but that its tests do not exercise: plain values the tests set,
 // and drawing functions that only report themselves (the controls draw their
 // rectangles in their normal colours, as they look when nothing is hovered).
-#include "tests/shell/standins_compose.h"
+#include "tests/shell/doubles_compose.h"
 
 #include <cstring>
 

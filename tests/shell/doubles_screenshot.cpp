@@ -1,4 +1,4 @@
-// standins_screenshot.cpp - the values and operations the screenshot frame
+// doubles_screenshot.cpp - the values and operations the screenshot frame
 // reads from units it does not draw with: the player, the sound ramp, the
 // window size, the track's section labels, a steady made-up spectrum in
 // place of the level analysis, and the controls in their normal colours.
