@@ -11,11 +11,9 @@
 #include "scenes/lathe_scenes.h"
 #include "scenes/scheduler.h"
 #include "scenes/torus_scenes.h"
-#include "tests/scenes/gl_recorder.h"
 #include "tests/scenes/scene_test_support.h"
-
-// Heap allocations of the process so far (counting_new.cpp).
-int64_t AllocationCount();
+#include "tests/support/allocation_count.h"
+#include "tests/support/gl_recorder.h"
 
 namespace {
 
@@ -43,7 +41,7 @@ void RunSceneFrames(benchmark::State& state, void (*frame)()) {
     for (auto _ : state) {
         time += 0.01f;
         SetSceneClock(time, 0.01f, 1.0f, 1.0f);
-        ResetGlLog();
+        ResetGl(false);
         frame();
         benchmark::ClobberMemory();
     }

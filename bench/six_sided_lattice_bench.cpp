@@ -10,11 +10,9 @@
 #include "audio/levels.h"
 #include "scenes/lattice_scenes.h"
 #include "scenes/six_sided_scenes.h"
-#include "tests/scenes/gl_recorder.h"
 #include "tests/scenes/scene_test_support.h"
-
-// Heap allocations of the process so far (counting_new.cpp).
-int64_t AllocationCount();
+#include "tests/support/allocation_count.h"
+#include "tests/support/gl_recorder.h"
 
 namespace {
 
@@ -52,9 +50,9 @@ void RunSceneFrames(benchmark::State& state, void (*draw)()) {
     for (auto _ : state) {
         time += 0.01f;
         SetSceneClock(time, 0.01f, 1.0f, 1.0f);
-        ResetGlLog();
+        ResetGl(false);
         draw();
-        calls += GlLog.count;
+        calls += GlRecorder.callCount;
         benchmark::ClobberMemory();
     }
     const int64_t allocated = AllocationCount() - before;

@@ -29,6 +29,16 @@ struct SceneVertex {
 };
 static_assert(sizeof(SceneVertex) == 24, "GL_N3F_V3F is six tightly packed floats");
 
+// Writes one vertex: normal, then position.
+inline void SetVertex(SceneVertex& v, float nx, float ny, float nz, float x, float y, float z) {
+    v.nx = nx;
+    v.ny = ny;
+    v.nz = nz;
+    v.x = x;
+    v.y = y;
+    v.z = z;
+}
+
 // >> Music query tables
 
 // Band weights for the low, middle and high parts of the spectrum.

@@ -29,16 +29,6 @@ inline SceneVertex& RingVertex(int q, int p) {
     return LatheMesh[1 + LATHE_POINTS * q + p];
 }
 
-// Sets one vertex's normal and position.
-inline void SetVertex(SceneVertex& v, float nx, float ny, float nz, float x, float y, float z) {
-    v.nx = nx;
-    v.ny = ny;
-    v.nz = nz;
-    v.x = x;
-    v.y = y;
-    v.z = z;
-}
-
 // The newest history row.
 const std::atomic<int32_t>* NewestRow() {
     return LevelHistory

@@ -20,20 +20,6 @@
 #include "platform/gl.h"
 #include "scenes/scheduler.h"
 
-namespace {
-
-// Writes one vertex: normal, then position.
-void SetVertex(SceneVertex& v, float nx, float ny, float nz, float x, float y, float z) {
-    v.nx = nx;
-    v.ny = ny;
-    v.nz = nz;
-    v.x = x;
-    v.y = y;
-    v.z = z;
-}
-
-} // namespace
-
 // >> Honeycomb
 
 SceneVertex HoneycombVertices[HONEYCOMB_VERTEX_COUNT];

@@ -50,16 +50,6 @@ constexpr float RIM_Z = 1.78125f;     // height of the rim's top
 constexpr float EDGE_HALF = 1.625f;   // half-width of the flat square
 constexpr float EDGE_STEP = 0.40625f; // spacing of the points along an edge
 
-// Writes one vertex: normal, then position.
-void SetVertex(SceneVertex& v, float nx, float ny, float nz, float x, float y, float z) {
-    v.nx = nx;
-    v.ny = ny;
-    v.nz = nz;
-    v.x = x;
-    v.y = y;
-    v.z = z;
-}
-
 // Sets the opening, the rim and the cone for a low-band strength w (0..1);
 // returns the dome offset.
 float ShapeSpeakerPanel(float w) {

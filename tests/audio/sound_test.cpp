@@ -12,7 +12,7 @@
 #include "platform/null/null_sound.h"
 #include "platform/null/null_window.h"
 #include "shell/entry.h"
-#include "tests/audio/standins_decoder.h"
+#include "tests/audio/doubles_decoder.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "player/player.h"
 #include "player/track.h"
 #include "shell/entry.h"
-#include "tests/audio/standins_decoder.h"
+#include "tests/audio/doubles_decoder.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "gfx/frame_image.h"
 #include "gfx/render_state.h"
 #include "platform/gl.h"
-#include "tests/gfx/gl_recorder.h"
 #include "tests/gfx/overlay_layout.h"
+#include "tests/support/gl_recorder.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ TEST_F(FrameImageGl, DrawCoversTheOverlay) {
     EXPECT_EQ(CurrentRenderFlags, 0x208Cu);
     int bind = GlFind("glBindTexture");
     ASSERT_GE(bind, 0);
-    EXPECT_EQ(GlLog[(size_t)bind].args[1], FrameImageTexture);
+    EXPECT_EQ(GlCalls()[(size_t)bind].args[1], FrameImageTexture);
     EXPECT_EQ(GlCallsNamed("glColor4ub")[0].args, (std::vector<double>{255, 255, 255, 255}));
     std::vector<GlCall> vertices = GlCallsNamed("glVertex2i");
     std::vector<GlCall> coords = GlCallsNamed("glTexCoord2d");
@@ -131,7 +131,7 @@ TEST_F(FrameImageGl, DrawCoversTheOverlay) {
 // window white).
 TEST_F(FrameImageGl, NothingDrawnWithoutTexture) {
     DrawFrameImage();
-    EXPECT_TRUE(GlLog.empty());
+    EXPECT_TRUE(GlCalls().empty());
 }
 
 // True when something the composition fills every frame lies under (x, y).

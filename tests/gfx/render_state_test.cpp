@@ -6,7 +6,7 @@
 
 #include "gfx/render_state.h"
 #include "platform/gl.h"
-#include "tests/gfx/gl_recorder.h"
+#include "tests/support/gl_recorder.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ using Expected = std::vector<std::pair<std::string, std::vector<double>>>;
 // The recorded calls in the form the expectations are written in.
 Expected Recorded() {
     Expected calls;
-    for (const GlCall& call : GlLog) calls.push_back({call.name, call.args});
+    for (const GlCall& call : GlCalls()) calls.push_back({call.name, call.args});
     return calls;
 }
 
@@ -68,7 +68,7 @@ TEST_F(RenderStateTest, RepeatedFlagsIssueNoCall) {
         EXPECT_EQ(CurrentRenderFlags, flags);
         ResetGl();
         SetRenderState(flags);
-        EXPECT_TRUE(GlLog.empty());
+        EXPECT_TRUE(GlCalls().empty());
         EXPECT_EQ(CurrentRenderFlags, flags);
     }
 }

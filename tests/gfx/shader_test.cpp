@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "gfx/shader.h"
-#include "recording_gl.h"
+#include "tests/support/gl_recorder.h"
 
 namespace {
 
@@ -148,7 +148,7 @@ const NamedEntryPoint DriverEntryPoints[] = {
 // A fresh driver with every entry point on offer and a 2.1 context.
 void ResetDriver() {
     Driver = ShaderDriverModel{};
-    ResetGlRecording();
+    ResetGl();
     ShaderEntryPoints = {};
 }
 

@@ -12,7 +12,7 @@
 #include "gfx/text.h"
 #include "platform/gl.h"
 #include "player/track.h"
-#include "recording_gl.h"
+#include "tests/support/gl_recorder.h"
 
 namespace {
 
@@ -205,7 +205,7 @@ TEST(ImageToTexture, ChannelsFormatsAndClamping) {
         if (image->alpha) order.push_back(image->alpha);
         for (size_t p = 0; p < order.size(); ++p)
             for (int i = 0; i < 6; ++i) order[p][i] = values[(i + p) % 6];
-        ResetGlRecording();
+        ResetGl();
         uint32_t name = ImageToTexture(image);
         EXPECT_NE(name, 0xFFFFFFFFu);
         ASSERT_EQ(GlUploads.size(), 1u);
@@ -246,7 +246,7 @@ TEST(ImageToTexture, FiltersAndWrapModes) {
     };
     for (const Case& c : cases) {
         PlaneImage* image = FilledImage(4, 4, c.flags, 1000);
-        ResetGlRecording();
+        ResetGl();
         GlDriver.rejectClampToEdge = c.rejectClampToEdge;
         GlDriver.pendingError = c.staleError;
         uint32_t name = ImageToTexture(image);
@@ -396,9 +396,9 @@ TEST(DrawTextIntoImage, IgnoresMissingArguments) {
 class TextTextures : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        ResetGlRecording();
+        ResetGl();
         BuildTextTextures();
-        calls = GlCalls;
+        calls = GlCalls();
         uploads = GlUploads;
     }
     // The title atlas upload.
@@ -491,7 +491,7 @@ TEST(TitleAtlas, LongLabelFadesOut) {
     std::memcpy(saved, SectionTable[3].title, sizeof saved);
     std::memset(SectionTable[3].title, 'M', 63);
     SectionTable[3].title[63] = 0;
-    ResetGlRecording();
+    ResetGl();
     BuildTextTextures();
     BuildSectionLabel(3);
     std::string label = SectionLabel;
@@ -588,10 +588,10 @@ TEST_F(TextTextures, DrawTime) {
         {INT32_MIN, 233, nullptr, 0},     // its magnitude does not fit 32 bits
     };
     for (const Case& c : cases) {
-        ResetGlRecording();
+        ResetGl();
         DrawTime(c.centiseconds, c.centreX);
         if (!c.text) {
-            EXPECT_TRUE(GlCalls.empty()) << c.centiseconds;
+            EXPECT_TRUE(GlCalls().empty()) << c.centiseconds;
             continue;
         }
         DrawnTime drawn = ReadDrawnTime();
@@ -606,7 +606,7 @@ TEST_F(TextTextures, DrawTime) {
 
 TEST_F(TextTextures, DrawSectionTitle) {
     for (int section : {0, 5, 11}) {
-        ResetGlRecording();
+        ResetGl();
         DrawSectionTitle(section);
         auto binds = GlCallsNamed("glBindTexture");
         ASSERT_EQ(binds.size(), 1u);

@@ -11,7 +11,7 @@
 #include "audio/sound.h"
 #include "player/track.h"
 #include "shell/entry.h"
-#include "tests/player/standins_scheduler.h"
+#include "tests/player/doubles_scheduler.h"
 
 namespace {
 

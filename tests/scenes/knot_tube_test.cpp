@@ -9,8 +9,8 @@
 #include "platform/gl.h"
 #include "scenes/knot_tube.h"
 #include "scenes/scheduler.h"
-#include "tests/scenes/gl_recorder.h"
 #include "tests/scenes/scene_test_support.h"
+#include "tests/support/gl_recorder.h"
 
 namespace {
 
@@ -140,7 +140,7 @@ TEST(KnotTube, FrontFacesFaceOutwardsAndNormalsLeanWithTheSlope) {
 TEST(KnotTube, DrawScalesByFadeInAndFadeOutLeavesTheCentreLine) {
     FreshTube();
     SetSceneClock(2.0f, 0.02f, 0.0f, 0.0f);
-    ResetGlLog();
+    ResetGl();
     TrapFloatingPointFaults(true);
     KnotTubeDraw();
     TrapFloatingPointFaults(false);
@@ -149,26 +149,26 @@ TEST(KnotTube, DrawScalesByFadeInAndFadeOutLeavesTheCentreLine) {
         EXPECT_EQ(KnotTubeVertices[13 * m + 5].x, KnotRing[m].point[0]);
         EXPECT_EQ(KnotTubeVertices[13 * m + 5].z, KnotRing[m].point[2]);
     }
-    const GlRecordedCall* scale = FindGlCall(GL_OP_SCALE);
+    const GlLogEntry* scale = GlFindCall("glScalef");
     ASSERT_NE(scale, nullptr);
     EXPECT_EQ(scale->args[0], 0.0f);
     EXPECT_EQ(scale->args[2], 0.0f);
-    const GlRecordedCall* rotate = FindGlCall(GL_OP_ROTATE, 2);
+    const GlLogEntry* rotate = GlFindCall("glRotatef", 2);
     ASSERT_NE(rotate, nullptr);
     EXPECT_FLOAT_EQ(rotate->args[0], 2.9f * 2.0f + 92.45f);
     EXPECT_EQ(rotate->args[3], 1.0f);
-    const GlRecordedCall* arrays = FindGlCall(GL_OP_INTERLEAVED_ARRAYS);
+    const GlLogEntry* arrays = GlFindCall("glInterleavedArrays");
     ASSERT_NE(arrays, nullptr);
-    EXPECT_EQ(arrays->mode, static_cast<uint32_t>(GL_N3F_V3F));
+    EXPECT_EQ(arrays->args[0], GL_N3F_V3F);
     EXPECT_EQ(arrays->pointer, KnotTubeVertices);
-    const GlRecordedCall* draw = FindGlCall(GL_OP_DRAW_ELEMENTS);
+    const GlLogEntry* draw = GlFindCall("glDrawElements");
     ASSERT_NE(draw, nullptr);
-    EXPECT_EQ(draw->mode, static_cast<uint32_t>(GL_QUADS));
-    EXPECT_EQ(draw->count, KNOT_INDEX_COUNT);
-    EXPECT_EQ(draw->type, static_cast<uint32_t>(GL_UNSIGNED_INT));
+    EXPECT_EQ(draw->args[0], GL_QUADS);
+    EXPECT_EQ(draw->args[1], KNOT_INDEX_COUNT);
+    EXPECT_EQ(draw->args[2], GL_UNSIGNED_INT);
     EXPECT_EQ(draw->pointer, KnotTubeIndices);
-    EXPECT_EQ(GlLog.depth, 0);
-    EXPECT_EQ(GlLog.lowestDepth, 0);
+    EXPECT_EQ(GlRecorder.depth, 0);
+    EXPECT_EQ(GlRecorder.lowestDepth, 0);
 }
 
 TEST(KnotTube, BackwardsFrameDeltaLeavesTheFieldBounded) {

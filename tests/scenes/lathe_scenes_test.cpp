@@ -8,8 +8,8 @@
 #include "platform/gl.h"
 #include "scenes/lathe_scenes.h"
 #include "scenes/scheduler.h"
-#include "tests/scenes/gl_recorder.h"
 #include "tests/scenes/scene_test_support.h"
+#include "tests/support/gl_recorder.h"
 
 namespace {
 
@@ -102,21 +102,21 @@ TEST(SpectrumSpindle, FrontFacesFaceOutwards) {
 TEST(SpectrumSpindle, DrawStretchesWithFadeInAndThinsWithFadeOut) {
     SetUpLathe();
     SetSceneClock(1.0f, 0.02f, 0.5f, 0.5f);
-    ResetGlLog();
+    ResetGl();
     SpectrumSpindleDraw();
-    const GlRecordedCall* scale = FindGlCall(GL_OP_SCALE);
+    const GlLogEntry* scale = GlFindCall("glScalef");
     ASSERT_NE(scale, nullptr);
     EXPECT_EQ(scale->args[0], 0.5f);
     EXPECT_EQ(scale->args[1], 0.5f * 0.875f);
     EXPECT_EQ(scale->args[2], 0.5f * 0.875f);
-    const GlRecordedCall* draw = FindGlCall(GL_OP_DRAW_ELEMENTS);
+    const GlLogEntry* draw = GlFindCall("glDrawElements");
     ASSERT_NE(draw, nullptr);
-    EXPECT_EQ(draw->mode, static_cast<uint32_t>(GL_TRIANGLES));
-    EXPECT_EQ(draw->count, LATHE_INDEX_COUNT);
-    EXPECT_EQ(draw->type, static_cast<uint32_t>(GL_UNSIGNED_INT));
+    EXPECT_EQ(draw->args[0], GL_TRIANGLES);
+    EXPECT_EQ(draw->args[1], LATHE_INDEX_COUNT);
+    EXPECT_EQ(draw->args[2], GL_UNSIGNED_INT);
     EXPECT_EQ(draw->pointer, LatheIndices);
-    EXPECT_EQ(FindGlCall(GL_OP_INTERLEAVED_ARRAYS)->pointer, LatheMesh);
-    EXPECT_EQ(GlLog.depth, 0);
+    EXPECT_EQ(GlFindCall("glInterleavedArrays")->pointer, LatheMesh);
+    EXPECT_EQ(GlRecorder.depth, 0);
 }
 
 TEST(SpectrumSphere, SilenceIsTheUnitSphere) {
@@ -193,17 +193,17 @@ TEST(LatheSpheres, DrawScalesByVisibility) {
     for (auto draw : draws) {
         SetUpLathe();
         SetSceneClock(1.0f, 0.02f, 1.0f, 0.25f);
-        ResetGlLog();
+        ResetGl();
         draw();
-        const GlRecordedCall* scale = FindGlCall(GL_OP_SCALE);
+        const GlLogEntry* scale = GlFindCall("glScalef");
         ASSERT_NE(scale, nullptr);
         EXPECT_EQ(scale->args[0], 0.25f);
         EXPECT_EQ(scale->args[2], 0.25f);
-        const GlRecordedCall* elements = FindGlCall(GL_OP_DRAW_ELEMENTS);
+        const GlLogEntry* elements = GlFindCall("glDrawElements");
         ASSERT_NE(elements, nullptr);
-        EXPECT_EQ(elements->count, LATHE_INDEX_COUNT);
-        EXPECT_EQ(elements->mode, static_cast<uint32_t>(GL_TRIANGLES));
-        EXPECT_EQ(GlLog.depth, 0);
+        EXPECT_EQ(elements->args[1], LATHE_INDEX_COUNT);
+        EXPECT_EQ(elements->args[0], GL_TRIANGLES);
+        EXPECT_EQ(GlRecorder.depth, 0);
         EXPECT_NEAR(SphereRadius(10), 1.0, 1e-6);
     }
 }
@@ -257,15 +257,15 @@ TEST(SpectrumLens, BandZeroDeepensOnlyTheCentres) {
 TEST(SpectrumLens, DrawWidensWithFadeIn) {
     SetUpLathe();
     SetSceneClock(1.0f, 0.02f, 0.5f, 1.0f); // visibility 0.5
-    ResetGlLog();
+    ResetGl();
     SpectrumLensDraw();
-    const GlRecordedCall* scale = FindGlCall(GL_OP_SCALE);
+    const GlLogEntry* scale = GlFindCall("glScalef");
     ASSERT_NE(scale, nullptr);
     EXPECT_EQ(scale->args[0], 0.25f);
     EXPECT_EQ(scale->args[1], 0.25f);
     EXPECT_EQ(scale->args[2], 0.5f);
-    EXPECT_EQ(FindGlCall(GL_OP_DRAW_ELEMENTS)->count, LATHE_INDEX_COUNT);
-    EXPECT_EQ(GlLog.depth, 0);
+    EXPECT_EQ(GlFindCall("glDrawElements")->args[1], LATHE_INDEX_COUNT);
+    EXPECT_EQ(GlRecorder.depth, 0);
 }
 
 TEST(LatheScenes, NoFadeDrawsWithoutArithmeticFaults) {

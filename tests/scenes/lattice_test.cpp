@@ -11,7 +11,9 @@
 #include "audio/levels.h"
 #include "platform/gl.h"
 #include "scenes/lattice_scenes.h"
-#include "tests/scenes/scene_harness.h"
+#include "tests/scenes/scene_test_support.h"
+#include "tests/support/allocation_count.h"
+#include "tests/support/gl_recorder.h"
 
 namespace {
 
@@ -23,11 +25,11 @@ class Lattice : public ::testing::Test {
         TwistedBarSetUp();
     }
     void SetUp() override {
-        FillHistory(0);
+        FillLevelHistory(0);
         const int32_t flat[WAVEFORM_POINTS] = {};
         SetWaveform(flat);
-        SetClock(3.0f, 1.0f, 1.0f);
-        ResetGlRecorder();
+        SetSceneClock(3.0f, 0.0f, 1.0f, 1.0f);
+        ResetGl();
     }
 };
 
@@ -69,7 +71,7 @@ TEST_F(Lattice, HoneycombCellRisesWithItsBandAndTime) {
     const int32_t level = 32767;
     for (const CellCase& c : CellCases) {
         SCOPED_TRACE(c.name);
-        FillHistory(0);
+        FillLevelHistory(0);
         SetHistoryLevel(c.framesBack, c.band, level);
         HoneycombDraw();
         for (int i = 0; i < HONEYCOMB_COLUMNS; i++)
@@ -156,13 +158,13 @@ TEST_F(Lattice, LatticeSphereBreathesWithTheLowBands) {
     const int quiet = GlRecorder.drawCount;
     EXPECT_GE(quiet, 1);
     EXPECT_LE(quiet, 8); // a sphere one spacing across holds at most a cell's corners
-    FillHistory(32767);
-    ResetGlRecorder();
+    FillLevelHistory(32767);
+    ResetGl();
     CubeLatticeDraw();
     const int loud = GlRecorder.drawCount;
     EXPECT_GT(loud, 500); // radius 10/21 + 2: about 590 lattice points
     EXPECT_LT(loud, 650);
-    for (int d = 0; d < loud && d < GL_RECORD_CAPACITY; d++) {
+    for (int d = 0; d < loud && d < GL_DRAW_CAPACITY; d++) {
         const GlDrawRecord& draw = GlRecorder.draws[d];
         ASSERT_GT(draw.scale[0], 0.0f);
         ASSERT_LE(draw.scale[0], 1.0f);
@@ -196,7 +198,7 @@ TEST_F(Lattice, LatticeSphereDrawsTheCubesInsideIt) {
     }
 
     // Centred exactly on a lattice point: that cube at full fade-out scale.
-    ResetGlRecorder();
+    ResetGl();
     DrawLatticeSphere(2 * LATTICE_SPACING, 0, -LATTICE_SPACING, 0.4f, fadeOut);
     ASSERT_EQ(GlRecorder.drawCount, 1);
     EXPECT_EQ(GlRecorder.draws[0].scale[0], fadeOut);
@@ -221,14 +223,14 @@ TEST_F(Lattice, LatticeWithoutRadiusDrawsNothing) {
     feenableexcept(FE_DIVBYZERO);
     for (const RadiusCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetGlRecorder();
+        ResetGl();
         DrawLatticeSphere(c.cx, 0, 0, c.radius, 1.0f);
         EXPECT_EQ(GlRecorder.drawCount, 0);
         EXPECT_EQ(GlRecorder.depth, 0);
     }
-    FillHistory(32767);
-    SetClock(12.0f, 0.0f, 1.0f);
-    ResetGlRecorder();
+    FillLevelHistory(32767);
+    SetSceneClock(12.0f, 0.0f, 0.0f, 1.0f);
+    ResetGl();
     CubeLatticeDraw();
     fedisableexcept(FE_DIVBYZERO);
     EXPECT_EQ(GlRecorder.drawCount, 0);
@@ -325,9 +327,9 @@ TEST_F(Lattice, DrawsStayFiniteBalancedAndAllocateNothing) {
         for (const Fades& f : fades) {
             SCOPED_TRACE(testing::Message() << c.name << " fadeIn " << f.fadeIn << " fadeOut "
                                             << f.fadeOut << " level " << f.level);
-            FillHistory(f.level);
-            SetClock(7.5f, f.fadeIn, f.fadeOut);
-            ResetGlRecorder();
+            FillLevelHistory(f.level);
+            SetSceneClock(7.5f, 0.0f, f.fadeIn, f.fadeOut);
+            ResetGl();
             const int64_t before = AllocationCount();
             for (int frame = 0; frame < 3; frame++) c.draw();
             EXPECT_EQ(AllocationCount(), before);

@@ -6,7 +6,7 @@
 #include "gfx/render_state.h"
 #include "platform/gl.h"
 #include "scenes/room.h"
-#include "tests/gfx/gl_recorder.h"
+#include "tests/support/gl_recorder.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST_F(RoomTest, TextureAndList) {
     EXPECT_EQ(BackgroundRoom.texture, 1u);
     EXPECT_EQ(BackgroundRoom.list, 1u);
     EXPECT_EQ(GlCallsNamed("glNewList")[0].args, (std::vector<double>{1, GL_COMPILE}));
-    EXPECT_EQ(GlLog.back().name, "glEndList");
+    EXPECT_EQ(GlCalls().back().name, "glEndList");
 }
 
 // One emitted vertex with its texture coordinate.
@@ -65,7 +65,7 @@ struct RoomVertex {
 std::vector<std::vector<RoomVertex>> Strips() {
     std::vector<std::vector<RoomVertex>> strips;
     int s = 0, t = 0;
-    for (const GlCall& call : GlLog) {
+    for (const GlCall& call : GlCalls()) {
         if (call.name == "glBegin") {
             EXPECT_EQ(call.args[0], GL_QUAD_STRIP);
             strips.emplace_back();
@@ -128,9 +128,10 @@ TEST_F(RoomTest, Draw) {
     std::vector<std::string> names = GlCallNames();
     EXPECT_EQ(names, (std::vector<std::string>{"glEnable", "glEnable", "glBindTexture",
                                                "glColor3ub", "glCallList"}));
-    EXPECT_EQ(GlLog[2].args[1], BackgroundRoom.texture);
-    EXPECT_EQ(GlLog[3].args, (std::vector<double>{64, 16, 16}));
-    EXPECT_EQ(GlLog[4].args[0], BackgroundRoom.list);
+    const std::vector<GlCall> calls = GlCalls();
+    EXPECT_EQ(calls[2].args[1], BackgroundRoom.texture);
+    EXPECT_EQ(calls[3].args, (std::vector<double>{64, 16, 16}));
+    EXPECT_EQ(calls[4].args[0], BackgroundRoom.list);
 }
 
 } // namespace

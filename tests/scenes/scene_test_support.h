@@ -1,12 +1,18 @@
-// scene_test_support.h - what the scene tests share: the level history and
-// the scene clock set by hand, and the check that a mesh's front faces face
-// outwards.
+// scene_test_support.h - what the scene tests (and the scene benchmarks)
+// share: the level history, the waveform and the scene clock set by hand, and
+// geometric checks of the meshes the scenes hand to GL: the orientation of an
+// index list's faces, and the faces of recorded draws with their winding,
+// closure and flatness.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "scenes/geometry.h"
+#include "tests/support/gl_recorder.h"
+
+// >> Music inputs and clock
 
 // Every level 0, newest row 0.
 void ClearLevelHistory();
@@ -15,8 +21,13 @@ void SetHistoryLevel(int32_t rowsBack, int band, int32_t level);
 // Sets every level of every row.
 void FillLevelHistory(int32_t level);
 
+// Sets the visible waveform's 72 points.
+void SetWaveform(const int32_t* points);
+
 // Sets the clock fields the scenes read; visibility is the smaller fade.
 void SetSceneClock(float time, float frameDelta, float fadeIn, float fadeOut);
+
+// >> Mesh checks
 
 // Division by zero, invalid operations and overflow stop the test with a
 // signal while on (glibc's trapping); off restores quiet arithmetic.
@@ -89,3 +100,31 @@ FaceOrientation CheckFaceOrientation(const SceneVertex* vertices, const Index* i
     }
     return result;
 }
+
+// One polygon of a mesh, its corners in drawing order.
+struct MeshFace {
+    int corners;         // 3 or 4
+    double p[4][3];      // corner positions
+    double normalSum[3]; // sum of the corners' vertex normals
+};
+
+// Appends the faces of one indexed draw; m (column-major) moves positions and
+// normals, null for none.
+void AppendFaces(std::vector<MeshFace>& faces, const SceneVertex* mesh, const void* indices,
+                 bool byteIndices, int count, int corners, const double* m = nullptr);
+// Appends the faces of a recorded draw call, moved by its matrix.
+void AppendFaces(std::vector<MeshFace>& faces, const GlDrawRecord& draw);
+
+// Normal of the face from its winding (Newell's method): counter-clockwise
+// corners seen from its tip, the side GL keeps.
+void WindingNormal(const MeshFace& face, double n[3]);
+
+// Faces (of non-zero area) whose front side turns against their vertex normals.
+int CountFacesAgainstNormals(const std::vector<MeshFace>& faces);
+// Faces (of non-zero area) whose front side looks towards the point c.
+int CountFacesTowards(const std::vector<MeshFace>& faces, const double c[3]);
+// Faces with (near) zero area.
+int CountFlatFaces(const std::vector<MeshFace>& faces);
+// Edges, by corner position, that are not met by exactly one edge running the
+// other way: 0 for a closed surface wound the same way all over.
+int CountOpenEdges(const std::vector<MeshFace>& faces);

@@ -9,7 +9,9 @@
 #include "audio/levels.h"
 #include "platform/gl.h"
 #include "scenes/six_sided_scenes.h"
-#include "tests/scenes/scene_harness.h"
+#include "tests/scenes/scene_test_support.h"
+#include "tests/support/allocation_count.h"
+#include "tests/support/gl_recorder.h"
 
 namespace {
 
@@ -20,9 +22,9 @@ class SixSided : public ::testing::Test {
         CurlingStarSetUp();
     }
     void SetUp() override {
-        FillHistory(0);
-        SetClock(3.0f, 1.0f, 1.0f);
-        ResetGlRecorder();
+        FillLevelHistory(0);
+        SetSceneClock(3.0f, 0.0f, 1.0f, 1.0f);
+        ResetGl();
     }
 };
 
@@ -72,10 +74,10 @@ const SpeakerCase SpeakerCases[] = {
 TEST_F(SixSided, SpeakerConesOpenWithTheLowBands) {
     for (const SpeakerCase& c : SpeakerCases) {
         SCOPED_TRACE(c.name);
-        FillHistory(0);
+        FillLevelHistory(0);
         for (int row = 0; row < LEVEL_ROWS; row++)
             for (int b = c.firstBand; b <= c.lastBand; b++) SetHistoryLevel(row, b, c.level);
-        ResetGlRecorder();
+        ResetGl();
         SpeakerCubeDraw();
         for (int i = 0; i < SPEAKER_ANGLE_COUNT; i++) {
             EXPECT_NEAR(AxisDistance(SpeakerPanel[32 + i]), c.opening, 1e-5);
@@ -97,8 +99,8 @@ TEST_F(SixSided, SpeakerConesOpenWithTheLowBands) {
 TEST_F(SixSided, SpeakerMeshesFaceOutwards) {
     for (int32_t level : {0, 32767}) {
         SCOPED_TRACE(level);
-        FillHistory(level);
-        ResetGlRecorder();
+        FillLevelHistory(level);
+        ResetGl();
         SpeakerCubeDraw();
 
         // Each piece: its winding agrees with its normals.
@@ -262,11 +264,11 @@ TEST_F(SixSided, StarArmsCloseIntoOneSurface) {
 TEST_F(SixSided, StarFadesShapeTheArms) {
     // Without fade-out the rings sit at the ball (flat discs); without
     // fade-in they have no radius (funnels from the ball to the axis).
-    SetClock(3.0f, 1.0f, 0.0f);
+    SetSceneClock(3.0f, 0.0f, 1.0f, 0.0f);
     CurlingStarDraw();
     for (int v = STAR_OUTLINE_POINTS; v < STAR_VERTEX_COUNT; v++)
         ASSERT_NEAR(StarArm[v].z, 0.47495887, 1e-6) << "vertex " << v;
-    SetClock(3.0f, 0.0f, 1.0f);
+    SetSceneClock(3.0f, 0.0f, 0.0f, 1.0f);
     CurlingStarDraw();
     for (int v = STAR_OUTLINE_POINTS; v < STAR_VERTEX_COUNT; v++) {
         ASSERT_EQ(StarArm[v].x, 0.0f) << "vertex " << v;
@@ -298,9 +300,9 @@ TEST_F(SixSided, DrawsStayFiniteBalancedAndAllocateNothing) {
         for (const Fades& f : fades) {
             SCOPED_TRACE(testing::Message() << c.name << " fadeIn " << f.fadeIn << " fadeOut "
                                             << f.fadeOut << " level " << f.level);
-            FillHistory(f.level);
-            SetClock(7.5f, f.fadeIn, f.fadeOut);
-            ResetGlRecorder();
+            FillLevelHistory(f.level);
+            SetSceneClock(7.5f, 0.0f, f.fadeIn, f.fadeOut);
+            ResetGl();
             const int64_t before = AllocationCount();
             for (int frame = 0; frame < 3; frame++) c.draw();
             EXPECT_EQ(AllocationCount(), before);

@@ -9,8 +9,8 @@
 #include "platform/gl.h"
 #include "scenes/scheduler.h"
 #include "scenes/torus_scenes.h"
-#include "tests/scenes/gl_recorder.h"
 #include "tests/scenes/scene_test_support.h"
+#include "tests/support/gl_recorder.h"
 
 namespace {
 
@@ -103,20 +103,20 @@ TEST(RingStack, DrawGrowsFasterInWidthThanHeight) {
     ClearLevelHistory();
     RingStackSetUp();
     SetSceneClock(1.0f, 0.02f, 0.5f, 1.0f);
-    ResetGlLog();
+    ResetGl();
     RingStackDraw();
-    const GlRecordedCall* scale = FindGlCall(GL_OP_SCALE);
+    const GlLogEntry* scale = GlFindCall("glScalef");
     ASSERT_NE(scale, nullptr);
     EXPECT_EQ(scale->args[0], 0.5f);
     EXPECT_EQ(scale->args[1], 0.5f);
     EXPECT_EQ(scale->args[2], 0.25f);
-    const GlRecordedCall* draw = FindGlCall(GL_OP_DRAW_ELEMENTS);
+    const GlLogEntry* draw = GlFindCall("glDrawElements");
     ASSERT_NE(draw, nullptr);
-    EXPECT_EQ(draw->mode, static_cast<uint32_t>(GL_QUADS));
-    EXPECT_EQ(draw->count, RING_STACK_INDEX_COUNT);
+    EXPECT_EQ(draw->args[0], GL_QUADS);
+    EXPECT_EQ(draw->args[1], RING_STACK_INDEX_COUNT);
     EXPECT_EQ(draw->pointer, RingStackIndices);
-    EXPECT_EQ(FindGlCall(GL_OP_INTERLEAVED_ARRAYS)->pointer, RingStackVertices);
-    EXPECT_EQ(GlLog.depth, 0);
+    EXPECT_EQ(GlFindCall("glInterleavedArrays")->pointer, RingStackVertices);
+    EXPECT_EQ(GlRecorder.depth, 0);
 }
 
 TEST(NestedRings, FixedToriFaceOutwards) {
@@ -155,12 +155,12 @@ TEST(NestedRings, SpinWithTheirBandsAndStopInSilence) {
     NestedRingSpin = NestedRingSpinRecord{};
     FillLevelHistory(16384); // every query reads 0.5
     SetSceneClock(2.0f, 0.1f, 1.0f, 1.0f);
-    ResetGlLog();
+    ResetGl();
     NestedRingsDraw();
     EXPECT_NEAR(NestedRingSpin.outer, 18.0f, 1e-4);
     EXPECT_NEAR(NestedRingSpin.middle, 36.0f, 1e-4);
     EXPECT_NEAR(NestedRingSpin.inner, 54.0f, 1e-4);
-    EXPECT_EQ(FindGlCall(GL_OP_ROTATE, 3)->args[0], NestedRingSpin.middle);
+    EXPECT_EQ(GlFindCall("glRotatef", 3)->args[0], NestedRingSpin.middle);
 
     // Many frames keep the angles within a turn.
     for (int i = 0; i < 100; i++) NestedRingsDraw();
@@ -170,36 +170,36 @@ TEST(NestedRings, SpinWithTheirBandsAndStopInSilence) {
     ClearLevelHistory();
     const NestedRingSpinRecord before = NestedRingSpin;
     SetSceneClock(3.0f, 0.1f, 1.0f, 1.0f);
-    ResetGlLog();
+    ResetGl();
     NestedRingsDraw();
     EXPECT_EQ(NestedRingSpin.outer, before.outer);
     EXPECT_EQ(NestedRingSpin.middle, before.middle);
     EXPECT_EQ(NestedRingSpin.inner, before.inner);
-    EXPECT_FLOAT_EQ(FindGlCall(GL_OP_ROTATE, 0)->args[0], 3.4f * 3.0f + 87.3f);
+    EXPECT_FLOAT_EQ(GlFindCall("glRotatef", 0)->args[0], 3.4f * 3.0f + 87.3f);
 }
 
 TEST(NestedRings, DrawNestsTheScalesAndTheThreeLists) {
     NestedRingsSetUp();
     ClearLevelHistory();
     SetSceneClock(1.0f, 0.02f, 0.5f, 1.0f);
-    ResetGlLog();
+    ResetGl();
     NestedRingsDraw();
-    EXPECT_EQ(FindGlCall(GL_OP_INTERLEAVED_ARRAYS)->pointer, NestedRingsVertices);
+    EXPECT_EQ(GlFindCall("glInterleavedArrays")->pointer, NestedRingsVertices);
     const uint32_t* lists[3] = {NestedOuterIndices, NestedMiddleIndices, NestedInnerIndices};
     const int counts[3] = {NESTED_OUTER_INDEX_COUNT, NESTED_MIDDLE_INDEX_COUNT,
                            NESTED_INNER_INDEX_COUNT};
     for (int i = 0; i < 3; i++) {
-        const GlRecordedCall* scale = FindGlCall(GL_OP_SCALE, i);
+        const GlLogEntry* scale = GlFindCall("glScalef", i);
         ASSERT_NE(scale, nullptr);
         EXPECT_EQ(scale->args[0], 0.5f); // applied three times: V, V^2, V^3
-        const GlRecordedCall* draw = FindGlCall(GL_OP_DRAW_ELEMENTS, i);
+        const GlLogEntry* draw = GlFindCall("glDrawElements", i);
         ASSERT_NE(draw, nullptr);
         EXPECT_EQ(draw->pointer, lists[i]);
-        EXPECT_EQ(draw->count, counts[i]);
-        EXPECT_EQ(draw->mode, static_cast<uint32_t>(GL_QUADS));
+        EXPECT_EQ(draw->args[1], counts[i]);
+        EXPECT_EQ(draw->args[0], GL_QUADS);
     }
-    EXPECT_EQ(GlLog.depth, 0);
-    EXPECT_EQ(GlLog.lowestDepth, 0);
+    EXPECT_EQ(GlRecorder.depth, 0);
+    EXPECT_EQ(GlRecorder.lowestDepth, 0);
 }
 
 TEST(TorusScenes, NoFadeDrawsWithoutArithmeticFaults) {
@@ -207,13 +207,13 @@ TEST(TorusScenes, NoFadeDrawsWithoutArithmeticFaults) {
     NestedRingsSetUp();
     FillLevelHistory(32767);
     SetSceneClock(1.0f, 0.0f, 0.0f, 0.0f);
-    ResetGlLog();
+    ResetGl();
     TrapFloatingPointFaults(true);
     RingStackDraw();
     NestedRingsDraw();
     TrapFloatingPointFaults(false);
     EXPECT_TRUE(AllFinite(RingStackVertices, RING_STACK_VERTEX_COUNT));
-    EXPECT_EQ(FindGlCall(GL_OP_SCALE)->args[0], 0.0f);
+    EXPECT_EQ(GlFindCall("glScalef")->args[0], 0.0f);
 }
 
 } // namespace

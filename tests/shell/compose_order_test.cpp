@@ -17,8 +17,8 @@
 #include "scenes/scheduler.h"
 #include "shell/compose.h"
 #include "shell/entry.h"
-#include "tests/gfx/gl_recorder.h"
-#include "tests/shell/standins_compose.h"
+#include "tests/shell/doubles_compose.h"
+#include "tests/support/gl_recorder.h"
 
 namespace {
 
@@ -39,11 +39,12 @@ bool Matches(const GlCall& call, const Step& step) {
 // Finds the steps in the log in order, each after the one before; returns
 // the log positions, or fails naming the first step not found.
 std::vector<int> FindInOrder(const std::vector<Step>& steps, size_t from = 0) {
+    const std::vector<GlCall> log = GlCalls();
     std::vector<int> at;
     for (const Step& step : steps) {
         size_t i = from;
-        while (i < GlLog.size() && !Matches(GlLog[i], step)) i++;
-        if (i == GlLog.size()) {
+        while (i < log.size() && !Matches(log[i], step)) i++;
+        if (i == log.size()) {
             ADD_FAILURE() << "not found in order: " << step.name;
             return at;
         }
@@ -55,9 +56,10 @@ std::vector<int> FindInOrder(const std::vector<Step>& steps, size_t from = 0) {
 
 // Counts the calls matching a step between two log positions.
 int CountBetween(const Step& step, int from, int to) {
+    const std::vector<GlCall> log = GlCalls();
     int n = 0;
-    for (int i = from; i < to && i < (int)GlLog.size(); i++)
-        if (Matches(GlLog[(size_t)i], step)) n++;
+    for (int i = from; i < to && i < (int)log.size(); i++)
+        if (Matches(log[(size_t)i], step)) n++;
     return n;
 }
 
@@ -103,12 +105,13 @@ class ComposeOrder : public ::testing::Test {
 TEST_F(ComposeOrder, PlayingFrame) {
     ComposeFrame();
     // The projection and camera come first, exactly.
-    ASSERT_GE(GlLog.size(), 5u);
-    EXPECT_TRUE(Matches(GlLog[0], {"glMatrixMode", {GL_PROJECTION}}));
-    EXPECT_TRUE(Matches(GlLog[1], {"glLoadIdentity", {}}));
-    EXPECT_TRUE(Matches(GlLog[2], {"gluPerspective", {45, 1, 0.01, 28}}));
-    EXPECT_TRUE(Matches(GlLog[3], {"glMatrixMode", {GL_MODELVIEW}}));
-    EXPECT_TRUE(Matches(GlLog[4], {"glLoadIdentity", {}}));
+    const std::vector<GlCall> log = GlCalls();
+    ASSERT_GE(log.size(), 5u);
+    EXPECT_TRUE(Matches(log[0], {"glMatrixMode", {GL_PROJECTION}}));
+    EXPECT_TRUE(Matches(log[1], {"glLoadIdentity", {}}));
+    EXPECT_TRUE(Matches(log[2], {"gluPerspective", {45, 1, 0.01, 28}}));
+    EXPECT_TRUE(Matches(log[3], {"glMatrixMode", {GL_MODELVIEW}}));
+    EXPECT_TRUE(Matches(log[4], {"glLoadIdentity", {}}));
 
     const int elapsed = 5000 * 1152 / 441;
     const std::vector<Step> steps = Then({
@@ -194,7 +197,7 @@ TEST_F(ComposeOrder, NoSceneWhileTheShowIsStopped) {
     EXPECT_EQ(GlCallsNamed("glCallList").size(), 1u);
     EXPECT_EQ(GlCallsNamed("scene draw").size(), 0u);
     EXPECT_EQ(GlCallsNamed("glUseProgram").size(), 0u);
-    EXPECT_EQ(CountBetween({"glEnable", {GL_LIGHTING}}, 0, (int)GlLog.size()), 0);
+    EXPECT_EQ(CountBetween({"glEnable", {GL_LIGHTING}}, 0, (int)GlCalls().size()), 0);
 }
 
 // The progress fill: one unit per seek point passed; none at frame 0 or

@@ -24,7 +24,7 @@
 #include "shell/entry.h"
 #include "tests/gfx/gl_window.h"
 #include "tests/gfx/overlay_layout.h"
-#include "tests/shell/standins_compose.h"
+#include "tests/shell/doubles_compose.h"
 
 namespace {
 

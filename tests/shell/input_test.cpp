@@ -15,7 +15,7 @@
 #include "scenes/scheduler.h"
 #include "shell/entry.h"
 #include "shell/input.h"
-#include "tests/gfx/recording_gl.h"
+#include "tests/support/gl_recorder.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ class Input : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetInputDoubles();
-        ResetGlRecording();
+        ResetGl();
     }
 };
 
@@ -355,7 +355,7 @@ struct DrawnControls {
 // Reads the colours and quads DrawControls issued.
 DrawnControls ReadDrawnControls() {
     DrawnControls drawn;
-    for (const GlCall& call : GlCalls) {
+    for (const GlCall& call : GlCalls()) {
         if (call.name == "glColor3d") drawn.colours.push_back(call.args);
         if (call.name == "glColor3ub")
             drawn.colours.push_back({call.args[0] / 255, call.args[1] / 255, call.args[2] / 255});
@@ -413,7 +413,7 @@ TEST_F(Input, ColoursFadeTowardsTheirTarget) {
     };
     for (const Case& c : cases) {
         ResetInputDoubles();
-        ResetGlRecording();
+        ResetGl();
         Move(0, 480, 10); // over the close control
         LastControlTime = c.previous;
         SceneClock.controlTime = (float)c.now;
@@ -451,7 +451,7 @@ TEST_F(Input, PressedControlsDrawWhite) {
     // Released and moved away: it fades back.
     Release(450, 480);
     Move(0, 300, 200);
-    ResetGlRecording();
+    ResetGl();
     SceneClock.controlTime = 1.0625f;
     DrawControls();
     drawn = ReadDrawnControls();

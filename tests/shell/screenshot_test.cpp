@@ -1,6 +1,6 @@
 // screenshot_test.cpp - the picture the README shows: one frame of the disc
 // playing, composed with the real scenes, text and reflection shader over a
-// steady made-up spectrum, read back and written to screenshot.png in the
+// steady made-up spectrum in the level history, read back and written to screenshot.png in the
 // build directory; with MUSICDISC_SCREENSHOT set also to docs/screenshot.png.
 #include <gtest/gtest.h>
 
@@ -12,49 +12,17 @@
 
 #include "audio/levels.h"
 #include "audio/sound.h"
-#include "gfx/frame_image.h"
-#include "gfx/render_state.h"
 #include "gfx/shader.h"
-#include "gfx/text.h"
 #include "platform/gl.h"
 #include "player/player.h"
 #include "player/track.h"
-#include "scenes/room.h"
 #include "scenes/scheduler.h"
 #include "shell/compose.h"
+#include "shell/entry.h"
 #include "tests/gfx/gl_window.h"
 #include "tools/png_write.h"
 
 namespace {
-
-// The graphics set-up of the start-up, in its order.
-void SetUpGraphics() {
-    if (LoadShaderEntryPoints() == nullptr) {
-        ReflectionProgram = BuildReflectionProgram();
-        if (ReflectionProgram != 0) {
-            ReflexLocation = ShaderEntryPoints.glGetUniformLocation(ReflectionProgram, "reflex");
-            ShaderEnabled = 1;
-        }
-        ShaderEntryPoints.glUseProgram(0);
-    }
-    glEnable(GL_COLOR_MATERIAL);
-    glEnable(GL_NORMALIZE);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
-    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
-    SetUpBackgroundRoom();
-    BuildFrameImage();
-    BuildTextTextures();
-    for (int i = 0; SceneTable[i].setUp; i++) {
-        SceneTable[i].setUp();
-        SceneClock.sceneCount++;
-    }
-    SetAmbientLight(0.1f);
-    glEnable(GL_LIGHT0);
-    SetLightColours(GL_LIGHT0, 0.3f, 0.5f);
-    glEnable(GL_LIGHT1);
-    SetLightColours(GL_LIGHT1, 0.15f, 0.3f);
-}
 
 // A spectrum falling from the bass to the treble that breathes over the
 // history rows, and a gentle waveform.
@@ -88,7 +56,9 @@ std::vector<uint8_t> ReadFrame() {
 
 TEST(Screenshot, WritesThePlayerPlaying) {
     ASSERT_NE(OpenTestWindow(), nullptr);
-    SetUpGraphics();
+    // The program's own graphics set-up, with the shader where the driver has it.
+    ShaderEnabled = LoadShaderEntryPoints() == nullptr ? 1 : 0;
+    InitGraphics();
 
     // Section 4 of the track, a third of the way through, at full volume.
     PlayerState = PS_PLAYING;

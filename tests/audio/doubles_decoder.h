@@ -1,4 +1,4 @@
-// standins_decoder.h - a stand-in decoder for the audio tests, reading a
+// doubles_decoder.h - a test-double decoder for the audio tests, reading a
 // stream of its own making: each stand-in frame is a 6-byte header
 // (0xFA 0xCE, kind, tag, length low, length high) followed by padding up to
 // its length. Like the real decoder it searches from the playback cursor,

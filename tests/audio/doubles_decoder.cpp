@@ -1,6 +1,6 @@
-// standins_decoder.cpp - stand-in CreateDecoder and DecodeNextFrame over the
-// stand-in frame format of standins_decoder.h.
-#include "tests/audio/standins_decoder.h"
+// doubles_decoder.cpp - a test double of CreateDecoder and DecodeNextFrame over the
+// stand-in frame format of doubles_decoder.h.
+#include "tests/audio/doubles_decoder.h"
 
 #include <atomic>
 

@@ -1,10 +1,8 @@
-// standins_compose.cpp - stand-ins for the units the frame composition calls
+// doubles_compose.cpp - test doubles of the units the frame composition calls
 // and reads but that its tests do not exercise: plain values the tests set,
 // and drawing functions that only report themselves (the controls draw their
 // rectangles in their normal colours, as they look when nothing is hovered).
-#include "tests/shell/standins_compose.h"
-
-#include <cstring>
+#include "tests/shell/doubles_compose.h"
 
 #include "audio/sound.h"
 #include "gfx/render_state.h"
@@ -13,7 +11,6 @@
 #include "platform/gl.h"
 #include "player/player.h"
 #include "player/track.h"
-#include "scenes/geometry.h"
 #include "scenes/scheduler.h"
 #include "shell/entry.h"
 #include "shell/input.h"
@@ -136,22 +133,4 @@ void DrawControls() {
         }
     }
     glEnd();
-}
-
-// Approximately 1 / sqrt(x): the bit-level first guess and one Newton step.
-float FastInverseSqrt(float x) {
-    uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    bits = 0x5F3759DF - (bits >> 1);
-    float y;
-    std::memcpy(&y, &bits, sizeof y);
-    return y * (1.5f - 0.5f * x * y * y);
-}
-
-// Scales v in place to the given length.
-void SetVectorLength(float* v, float length) {
-    float k = FastInverseSqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) * length;
-    v[0] *= k;
-    v[1] *= k;
-    v[2] *= k;
 }

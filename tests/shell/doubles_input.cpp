@@ -1,4 +1,4 @@
-// standins_input.cpp - recording stand-ins of the player command, the shell's
+// doubles_input.cpp - recording doubles of the player command, the shell's
 // process-wide values and window-size toggle, and the scene clock's hold and
 // skip, for the window procedure's tests (see input_doubles.h).
 #include <string>

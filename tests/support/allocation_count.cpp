@@ -1,8 +1,9 @@
-// counting_new.cpp - replaces the global operator new and delete to count
-// the heap allocations the benchmarks make. Kept in its own unit so the
+// allocation_count.cpp - the counting replacements of the global operator new
+// and delete (see allocation_count.h). Kept in a unit of their own so the
 // replacements are never inlined next to the calls they serve.
+#include "tests/support/allocation_count.h"
+
 #include <atomic>
-#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -20,16 +21,27 @@ int64_t AllocationCount() {
 // Counts every allocation of the process.
 void* operator new(std::size_t size) {
     Allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
+    void* p = std::malloc(size ? size : 1);
+    if (!p) std::abort();
+    return p;
 }
-
+// Arrays are counted the same way.
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
 // Frees what the counting operator new gave.
 void operator delete(void* p) noexcept {
     std::free(p);
 }
-
-// Frees what the counting operator new gave.
+// Frees an array.
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+// Frees, size known.
 void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+// Frees an array, size known.
+void operator delete[](void* p, std::size_t) noexcept {
     std::free(p);
 }

@@ -1,6 +1,6 @@
-// standins_scheduler.cpp - stand-ins of the scene schedule's start and stop
+// doubles_scheduler.cpp - doubles of the scene schedule's start and stop
 // that only count their calls.
-#include "tests/player/standins_scheduler.h"
+#include "tests/player/doubles_scheduler.h"
 
 #include "scenes/scheduler.h"
 

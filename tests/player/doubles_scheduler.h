@@ -1,4 +1,4 @@
-// standins_scheduler.h - counts of the scene schedule's starts and stops.
+// doubles_scheduler.h - counts of the scene schedule's starts and stops.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// standins_compose.h - hooks of the stand-ins the frame composition tests
+// doubles_compose.h - hooks of the test doubles the frame composition tests
 // link in place of the units they do not test: the scene table, the scene
 // clock, the shader, the text, the controls, the player and the sound values.
 #pragma once
