@@ -451,10 +451,16 @@ TEST_F(Playback, RightFadesOutAndPlaysTheSecondSectionWithItsFadeIn) {
     const PlaybackRun& run = *OneRun;
     const Landmarks& at = run.at;
     ASSERT_GE(at.jumped, 0) << "no sound after the jump";
-    // The rest of the track from the section's first frame, every frame of it
-    // with audio, under the section's 19-frame fade-in.
-    EXPECT_EQ(run.sectionTrack.size(),
-              (size_t)(TRACK_FRAMES - SECOND_SECTION_FRAME) * BLOCK_SAMPLES);
+    // The rest of the track from the section's first frame, under the
+    // section's 19-frame fade-in. A fresh decoder lacks the bytes of earlier
+    // frames that the first frame's main data may begin in: such a frame
+    // gives no audio (mp3decode writes nothing for it, the program a silent
+    // block before the sound, and the ramp waits for the first audio).
+    int64_t frames = TRACK_FRAMES - SECOND_SECTION_FRAME;
+    int64_t withoutAudio = frames - (int64_t)run.sectionTrack.size() / BLOCK_SAMPLES;
+    EXPECT_EQ(run.sectionTrack.size() % BLOCK_SAMPLES, 0u);
+    EXPECT_GE(withoutAudio, 0);
+    EXPECT_LE(withoutAudio, 1);
     Samples section =
         Ramped(run.sectionTrack, 0, (int64_t)run.sectionTrack.size(), 0, SECTION_STEP);
     ExpectPlayed(run, at.jumped, section, 0, (int64_t)section.size(), "the second section");
@@ -465,7 +471,7 @@ TEST_F(Playback, RightFadesOutAndPlaysTheSecondSectionWithItsFadeIn) {
     ExpectPlayed(run, at.jumpFade,
                  Ramped(run.resumedTrack, from, 2 * PAUSE_FADE_PAIRS, FULL_VOLUME, PAUSE_STEP), 0,
                  2 * PAUSE_FADE_PAIRS, "the jump's fade-out");
-    EXPECT_GE(at.jumped - at.jumpFade, 10) << "no whole silent block";
+    EXPECT_GE(at.jumped - at.jumpFade, 10 + withoutAudio) << "no whole silent block";
     ExpectSilence(run, at.jumpFade, 2 * PAUSE_FADE_PAIRS,
                   (at.jumped - at.jumpFade) * BLOCK_SAMPLES - 2 * PAUSE_FADE_PAIRS,
                   "after the jump's fade-out");
