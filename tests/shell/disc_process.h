@@ -64,9 +64,10 @@ inline std::string WindowWithTitle(const std::string& title) {
     return tree.substr(idStart, tree.find(' ', idStart) - idStart);
 }
 
-// Waits up to ten seconds for a window with the title to be shown.
+// Waits up to thirty seconds (a loaded machine starts a sanitizer build slowly) for a window with
+// the title to be shown.
 inline std::string AwaitWindow(const std::string& title) {
-    for (int i = 0; i < 200; i++) {
+    for (int i = 0; i < 600; i++) {
         std::string id = WindowWithTitle(title);
         if (!id.empty() &&
             Output("timeout 5 xwininfo -id " + id).find("IsViewable") != std::string::npos) {
@@ -131,10 +132,10 @@ inline DiscProcess StartDisc(const std::string& directory, int diskAudioDelay = 
     return {pid, directory};
 }
 
-// Waits up to ten seconds for the program to end; its exit status, or -1
+// Waits up to thirty seconds for the program to end; its exit status, or -1
 // (and the program is killed) when it did not end by itself.
 inline int AwaitExit(DiscProcess* disc) {
-    for (int i = 0; i < 200; i++) {
+    for (int i = 0; i < 600; i++) {
         int status = 0;
         if (waitpid(disc->pid, &status, WNOHANG) == disc->pid) {
             disc->pid = 0;

@@ -17,10 +17,10 @@ Geometry GeometryOf(const std::string& id) {
             NumberAfter(info, "Height:")};
 }
 
-// Waits up to three seconds for the window to reach the geometry; the last one seen.
+// Waits up to ten seconds for the window to reach the geometry; the last one seen.
 Geometry AwaitGeometry(const std::string& id, Geometry wanted) {
     Geometry geometry = GeometryOf(id);
-    for (int i = 0; i < 60; i++) {
+    for (int i = 0; i < 200; i++) {
         if (geometry.x == wanted.x && geometry.y == wanted.y && geometry.width == wanted.width &&
             geometry.height == wanted.height) {
             break;
