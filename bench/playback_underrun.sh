@@ -13,6 +13,7 @@
 #              smaller values play faster and leave the thread less time)
 #   TRACK=     the track to play (default: the repository's, else one made
 #              with make_track under BUILD_DIR/bench-data)
+#   KEEP=1     keeps the scratch directory (recording, log) and prints its path
 #   NO_REALTIME=1  runs the program without the right to real-time scheduling
 #              (as a user without it would), so its streaming thread competes
 #              with the load at normal priority
@@ -24,6 +25,8 @@ seconds=${2:-60}
 cpus=${CPUS:-0,1}
 load=${LOAD:-0}
 name='[velmar_038]_brindlex_[jx]_-_droneclerk_mix.mp3'
+# A sanitizer build: leaks at exit (the desktop libraries') are not the point here.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 
 track=${TRACK:-}
 if [[ -z "$track" ]]; then
@@ -69,8 +72,6 @@ xdotool windowfocus --sync "$window" key q
 wait "$disc" || { status=$?; echo "the program ended with status $status:"; tail disc.log; exit 1; }
 EOF
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
-# A sanitizer build: the desktop libraries' leaks at exit are not the point here.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 [[ -n "${DELAY:-}" ]] && export SDL_DISKAUDIODELAY="$DELAY"
 started=$(date +%s.%N)
 taskset -c "$cpus" "$root/tools/with_xvfb.sh" bash "$work/drive.sh" "$work" "$build" "$seconds"
