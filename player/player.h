@@ -6,14 +6,14 @@
 
 // Player states.
 enum : int32_t {
-    PS_STARTING = 0,  // a restart has been handed over; waiting for the sound to run
-    PS_RESUMING = 1,  // a resume with a 10-frame fade-in has been handed over
-    PS_PLAYING = 2,   // the sound runs
-    PS_PAUSED = 3,    // faded out; the shown position is frozen
-    PS_JUMPING = 4,   // fading out before a restart at a section's first frame
-    PS_SEEKING = 5,   // fading out before a restart at a seek point
-    PS_QUITTING = 6,  // fading out before the program ends
-    PS_STOPPED = 7,   // faded out; scenes off; shown position at frame 0
+    PS_STARTING = 0, // a restart has been handed over; waiting for the sound to run
+    PS_RESUMING = 1, // a resume with a 10-frame fade-in has been handed over
+    PS_PLAYING = 2,  // the sound runs
+    PS_PAUSED = 3,   // faded out; the shown position is frozen
+    PS_JUMPING = 4,  // fading out before a restart at a section's first frame
+    PS_SEEKING = 5,  // fading out before a restart at a seek point
+    PS_QUITTING = 6, // fading out before the program ends
+    PS_STOPPED = 7,  // faded out; scenes off; shown position at frame 0
 };
 
 // Commands; the on-screen controls carry the same numbers as their ids.
@@ -33,10 +33,11 @@ extern int32_t PlayerState;
 
 // The position shown on screen; main thread only.
 struct PlayerPositionRecord {
-    int32_t currentByteOffset; // image offset of the shown position; where a resume or jump restarts
-    int32_t currentFrame;      // frame of that position: progress bar, times, previous-section rule
-    int32_t currentSection;    // 0..11: the section that position lies in
-    int32_t seekIndex;         // 0..240: seek point of the last seek command
+    int32_t
+        currentByteOffset;  // image offset of the shown position; where a resume or jump restarts
+    int32_t currentFrame;   // frame of that position: progress bar, times, previous-section rule
+    int32_t currentSection; // 0..11: the section that position lies in
+    int32_t seekIndex;      // 0..240: seek point of the last seek command
 };
 extern PlayerPositionRecord PlayerPosition;
 
