@@ -52,27 +52,34 @@ inline std::vector<uint8_t> ReadWholeFile(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-// The id of the top-level window whose title is exactly title, or "".
+// The ids of the windows whose title is exactly title, in tree order.
 // (xdotool's name search misses titles stored as UTF-8 only, as the message
 // box's is, so the window tree is read instead.)
-inline std::string WindowWithTitle(const std::string& title) {
+inline std::vector<std::string> WindowsWithTitle(const std::string& title) {
+    std::vector<std::string> ids;
     std::string tree = Output("timeout 5 xwininfo -root -tree");
-    size_t at = tree.find("\"" + title + "\"");
-    if (at == std::string::npos) return "";
-    size_t lineStart = tree.rfind('\n', at) + 1;
-    size_t idStart = tree.find("0x", lineStart);
-    return tree.substr(idStart, tree.find(' ', idStart) - idStart);
+    for (size_t at = tree.find("\"" + title + "\""); at != std::string::npos;
+         at = tree.find("\"" + title + "\"", at + 1)) {
+        size_t lineStart = tree.rfind('\n', at) + 1;
+        size_t idStart = tree.find("0x", lineStart);
+        if (idStart < at) ids.push_back(tree.substr(idStart, tree.find(' ', idStart) - idStart));
+    }
+    return ids;
 }
 
-// Waits up to thirty seconds (a loaded machine starts a sanitizer build slowly) for a window with
-// the title to be shown.
+// The id of the first window whose title is exactly title, or "".
+inline std::string WindowWithTitle(const std::string& title) {
+    std::vector<std::string> ids = WindowsWithTitle(title);
+    return ids.empty() ? "" : ids[0];
+}
+
+// Waits up to thirty seconds (a loaded machine starts a sanitizer build
+// slowly) for a window with the title to be shown; its id, or "".
 inline std::string AwaitWindow(const std::string& title) {
     for (int i = 0; i < 600; i++) {
-        std::string id = WindowWithTitle(title);
-        if (!id.empty() &&
-            Output("timeout 5 xwininfo -id " + id).find("IsViewable") != std::string::npos) {
-            return id;
-        }
+        for (const std::string& id : WindowsWithTitle(title))
+            if (Output("timeout 5 xwininfo -id " + id).find("IsViewable") != std::string::npos)
+                return id;
         Pause(50);
     }
     return "";
