@@ -18,6 +18,7 @@
 
 #include "assets/icon.h"
 #include "platform/platform.h"
+#include "platform/sdl/window_hooks.h"
 
 // >> Window records
 
@@ -57,11 +58,31 @@ static MessageQueueRecord MessageQueue;
 
 // >> Window
 
-// The top-left corner of the primary display in SDL's (X root) coordinates;
-// SDL lists the primary display first.
+// Display bounds that tests give in place of SDL's.
+struct DisplayOverrideRecord {
+    bool active;   // the bounds below stand for the primary display
+    SDL_Rect rect; // its bounds in X root coordinates
+};
+static DisplayOverrideRecord DisplayOverride;
+
+void SdlUsePrimaryDisplayBounds(int x, int y, int width, int height) {
+    DisplayOverride = {width > 0 && height > 0, {x, y, width, height}};
+}
+
+// The primary display's bounds in SDL's (X root) coordinates; SDL lists the
+// primary display first. False when SDL knows of no display.
+static bool PrimaryBounds(SDL_Rect* bounds) {
+    if (DisplayOverride.active) {
+        *bounds = DisplayOverride.rect;
+        return true;
+    }
+    return SDL_GetDisplayBounds(0, bounds) == 0;
+}
+
+// The top-left corner of the primary display in SDL's coordinates.
 static SDL_Point PrimaryOrigin() {
     SDL_Rect bounds;
-    if (SDL_GetDisplayBounds(0, &bounds) != 0) return {0, 0};
+    if (!PrimaryBounds(&bounds)) return {0, 0};
     return {bounds.x, bounds.y};
 }
 
@@ -155,7 +176,7 @@ void SetWindowDragTest(WindowHandle window, DragTestFunction test) {
 
 void GetScreenSize(int* width, int* height) {
     SDL_Rect bounds;
-    if (SDL_GetDisplayBounds(0, &bounds) == 0) {
+    if (PrimaryBounds(&bounds)) {
         *width = bounds.w;
         *height = bounds.h;
     } else {

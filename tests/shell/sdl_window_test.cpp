@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sdl/window_hooks.h"
 #include "tests/shell/disc_process.h"
 
 namespace {
@@ -249,6 +250,56 @@ TEST_F(SdlWindow, EveryMoveIsReportedBeforeThePlacementReturns) {
         SDL_Delay(10);
     }
     EXPECT_EQ(last, std::make_pair(210, 160));
+}
+
+// Where xwininfo sees a window on the screen; waits up to five seconds for
+// it to reach (x, y).
+std::pair<int, int> ScreenPositionOf(const std::string& id, int x, int y) {
+    std::pair<int, int> seen;
+    for (int i = 0; i < 100; i++) {
+        Pump();
+        std::string info = Output("timeout 5 xwininfo -id " + id);
+        seen = {NumberAfter(info, "Absolute upper-left X:"),
+                NumberAfter(info, "Absolute upper-left Y:")};
+        if (seen == std::make_pair(x, y)) break;
+        SDL_Delay(50);
+    }
+    return seen;
+}
+
+// With the primary display right of another one, the window is centred on
+// the primary display, and every position the system sees or asks for is
+// measured from that display's corner.
+TEST_F(SdlWindow, PositionsAreMeasuredFromThePrimaryDisplay) {
+    SdlUsePrimaryDisplayBounds(1280, 200, 800, 600);
+    int width = 0, height = 0;
+    GetScreenSize(&width, &height);
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+    WindowHandle window = CreateMainWindow("musicdisc", "primary display test", (width - 500) / 2,
+                                           (height - 500) / 2, 500, 500);
+    ASSERT_NE(window, nullptr);
+    ShowMainWindow(window, SW_SHOWDEFAULT);
+    std::string id;
+    for (int i = 0; i < 100 && id.empty(); i++) {
+        Pump();
+        id = WindowWithTitle("primary display test");
+        SDL_Delay(20);
+    }
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(ScreenPositionOf(id, 1280 + 150, 200 + 50), std::make_pair(1430, 250));
+    WindowRect rect;
+    ASSERT_TRUE(GetWindowRectangle(window, &rect));
+    EXPECT_EQ(rect.left, 150);
+    EXPECT_EQ(rect.top, 50);
+
+    Received.clear();
+    SetWindowPlacement(window, HWND_NO_INSERT, 10, -20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ASSERT_EQ(ReceivedOf(WM_MOVE).size(), 1u);
+    EXPECT_EQ(MovedTo(ReceivedOf(WM_MOVE)[0]), std::make_pair(10, -20));
+    EXPECT_EQ(ScreenPositionOf(id, 1290, 180), std::make_pair(1290, 180));
+    DestroyMainWindow(window);
+    SdlUsePrimaryDisplayBounds(0, 0, 0, 0);
 }
 
 // Pumps until the window is (or is no longer) minimised; false after five seconds.
