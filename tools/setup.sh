@@ -15,6 +15,7 @@ packages=(
   make                                    # the build tool CMake drives (not in a minimal system)
   xfonts-base                             # X core fonts: SDL draws its message boxes with them
   openbox                                 # a real window manager for the window tests
+  desktop-file-utils                      # checks the installed menu entry
 )
 
 missing=()

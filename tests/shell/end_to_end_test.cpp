@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -382,6 +383,64 @@ TEST_F(EndToEndUnderWindowManager, MinimiseAndAlwaysOnTop) {
     EXPECT_TRUE(ShowsThePlayer(ReadWindowPixels(window)));
     PressKey(window, "q");
     EXPECT_EQ(AwaitExit(&disc), 0);
+}
+
+// The width and height in a PNG file's header, or {0, 0}.
+std::pair<int, int> PngSize(const std::string& path) {
+    std::vector<uint8_t> bytes = ReadWholeFile(path);
+    const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < 24 || !std::equal(signature, signature + 8, bytes.begin()) ||
+        std::string(bytes.begin() + 12, bytes.begin() + 16) != "IHDR")
+        return {0, 0};
+    auto word = [&](int at) {
+        return (int)(bytes[at] << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3]);
+    };
+    return {word(16), word(20)};
+}
+
+// cmake --install puts the program, its menu entry and its icon under the
+// prefix; started from the menu in another directory (the home directory),
+// the installed program finds the track beside itself.
+TEST_F(EndToEnd, InstalledProgramHasItsMenuEntryAndFindsTheTrackBesideItself) {
+    std::string prefix = MakeDirectory(0);
+    ASSERT_EQ(system(("cmake --install '" + std::string(TEST_BINARY_DIR) + "' --prefix '" + prefix +
+                      "' >/dev/null")
+                         .c_str()),
+              0);
+    std::string program = prefix + "/bin/musicdisc";
+    EXPECT_EQ(access(program.c_str(), X_OK), 0);
+    std::string entry = prefix + "/share/applications/musicdisc.desktop";
+    std::string text = Output("cat '" + entry + "'");
+    for (const char* line :
+         {"Type=Application\n", "Name=Music Disc\n", "Exec=musicdisc\n", "Icon=musicdisc\n",
+          "Categories=AudioVideo;Audio;Player;\n", "StartupWMClass=musicdisc\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_NE(text.find("\nComment="), std::string::npos);
+    EXPECT_EQ(system(("desktop-file-validate '" + entry + "'").c_str()), 0);
+    for (int size : {32, 64, 128}) {
+        std::string icon = prefix + "/share/icons/hicolor/" + std::to_string(size) + "x" +
+                           std::to_string(size) + "/apps/musicdisc.png";
+        EXPECT_EQ(PngSize(icon), std::make_pair(size, size)) << icon;
+    }
+
+    // The track beside the installed program; the working directory empty.
+    std::string command = std::string(TEST_BINARY_DIR) + "/make_track --frames 600 '" + prefix +
+                          "/bin/" + DiscTrackName + "' 2>/dev/null";
+    ASSERT_EQ(system(command.c_str()), 0);
+    disc = StartDisc(MakeDirectory(0), 0, {}, program);
+    std::string window = AwaitWindow(DiscTitle);
+    ASSERT_FALSE(window.empty());
+    std::string audio = disc.directory + "/" + DiscAudioFile;
+    long played = 0;
+    for (int i = 0; i < 100 && played < 44100 * 4; i++) {
+        Pause(50);
+        played = FileSize(audio);
+    }
+    EXPECT_GE(played, 44100 * 4) << "nothing played";
+    EXPECT_TRUE(WindowWithTitle("Ouch!").empty());
+    PressKey(window, "q");
+    EXPECT_EQ(AwaitExit(&disc), 0);
+    RemoveDirectory(prefix);
 }
 
 // A driver that offers only OpenGL 1.x: the context made without profile or
