@@ -276,8 +276,10 @@ TEST_F(SdlWindow, PositionsAreMeasuredFromThePrimaryDisplay) {
     GetScreenSize(&width, &height);
     EXPECT_EQ(width, 800);
     EXPECT_EQ(height, 600);
-    WindowHandle window = CreateMainWindow("musicdisc", "primary display test", (width - 500) / 2,
-                                           (height - 500) / 2, 500, 500);
+    // The backend keeps a window's record for good, as the program does.
+    static WindowHandle window = nullptr;
+    window = CreateMainWindow("musicdisc", "primary display test", (width - 500) / 2,
+                              (height - 500) / 2, 500, 500);
     ASSERT_NE(window, nullptr);
     ShowMainWindow(window, SW_SHOWDEFAULT);
     std::string id;
