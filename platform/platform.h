@@ -88,6 +88,9 @@ struct WindowMessage {
 };
 
 // >> Window
+//
+// Screen positions (creation, placement, the window's rectangle, WM_MOVE) are
+// measured from the top-left corner of the primary display.
 
 // Show commands.
 constexpr int SW_SHOWNORMAL = 1;

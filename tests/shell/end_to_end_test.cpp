@@ -481,6 +481,11 @@ TEST_F(EndToEnd, DisplayWithoutOpenGLShowsOuchAndEndsWithFailure) {
         Pause(50);
         number = Output("cat '" + displayFile + "'");
     }
+    if (number.empty()) {
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+        RemoveDirectory(scratch);
+    }
     ASSERT_FALSE(number.empty()) << "no X server without GLX";
     const char* previous = getenv("DISPLAY");
     std::string previousDisplay = previous ? previous : "";
