@@ -59,18 +59,16 @@ int32_t FindAndDecodeFrame(Mp3Decoder* decoder, const uint8_t* input, int32_t by
     const uint8_t* p = input;
     int32_t n = bytes;
     int32_t skipped = 0;
-    uint32_t h = 0;
     for (;;) {
         if (n < 4) return -1;
-        h = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-        if (IsFrameHeader(h)) break;
+        const uint32_t h =
+            (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+        // A free-format header gives no frame length: it is not a header
+        // here, and the search goes on (frameBytes stays -1 if nothing follows).
+        if (IsFrameHeader(h) && ParseHeader(decoder, h) == 0) break;
         p++;
         n--;
         skipped++;
-    }
-    if (ParseHeader(decoder, h) != 0) {
-        decoder->frameBytes = -1;
-        return -1;
     }
     if (decoder->frameBytes <= 0 || decoder->frameBytes > n) return -1;
     const int32_t written = DecodeFrame(decoder, p, decoder->frameBytes, n, pcm, magnitudes);
