@@ -8,6 +8,7 @@
 
 #include "mp3/huffman.h"
 #include "mp3/imdct.h"
+#include "mp3/kernels.h"
 #include "mp3/requantise.h"
 #include "mp3/side_info.h"
 #include "mp3/synthesis.h"
@@ -37,6 +38,7 @@ static bool BuildTables() {
     BuildIntensityRatios();
     BuildAliasCoefficients();
     BuildImdctWindows();
+    ChooseKernels();
     return true;
 }
 

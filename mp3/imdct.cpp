@@ -10,6 +10,7 @@
 
 #include "mp3/decoder.h"
 #include "mp3/fixed_point.h"
+#include "mp3/kernels.h"
 #include "mp3/side_info.h"
 
 int32_t AliasCoefficients[8][4];
@@ -119,7 +120,11 @@ void ReduceAliasing(ChannelGranule* granule) {
         if (!granule->mixed_block_flag) return;
         boundaries = 1;
     }
-    int32_t* lines = granule->SpectralLines;
+    Kernels->reduceAliasing(granule->SpectralLines, boundaries);
+}
+
+// The butterflies, the reference for the vector kernels.
+void ReduceAliasingScalar(int32_t* lines, int32_t boundaries) {
     for (int32_t b = 1; b <= boundaries; b++) {
         for (int i = 0; i < 8; i++) {
             int32_t* lo = &lines[18 * b - 1 - i];
@@ -250,6 +255,16 @@ static void ShortSubband(const int32_t* lines, const int32_t* w, int32_t* v, int
     }
 }
 
+// Long-block IMDCT of the first count subbands, the reference for the vector kernels.
+int32_t ImdctLongScalar(int32_t* lines, int32_t* overlap, int32_t count, int32_t blockType,
+                        int32_t (*slots)[32]) {
+    for (int32_t j = 0; j < count; j++) {
+        Imdct36(lines + 18 * j, overlap + 18 * j, ImdctWindows[blockType + (j & 1) * 4],
+                &slots[0][j]);
+    }
+    return count;
+}
+
 // Long subbands, short subbands, then the silent ones above the limit.
 void HybridFilter(ChannelGranule* granule, int32_t (*slots)[32], int32_t* overlap) {
     int32_t* lines = granule->SpectralLines;
@@ -265,15 +280,23 @@ void HybridFilter(ChannelGranule* granule, int32_t (*slots)[32], int32_t* overla
 
     const int32_t blockType = granule->block_type;
     const bool mixed = granule->mixed_block_flag != 0;
-    const int32_t longCount = blockType != 2 ? limit : (mixed ? 2 : 0);
-    for (int32_t j = 0; j < longCount; j++) {
-        const int32_t row = ((mixed && j < 2) ? 0 : blockType) + (j & 1) * 4;
-        Imdct36(lines + 18 * j, overlap + 18 * j, ImdctWindows[row], &slots[0][j]);
+    int32_t done = limit; // subbands transformed so far
+    if (blockType != 2 && !mixed) {
+        done = Kernels->imdctLong(lines, overlap, limit, blockType, slots);
+    } else {
+        // The mixed flag puts subbands 0 and 1 on the normal window, also
+        // when a stream sets it on a start or stop block.
+        const int32_t longCount = blockType != 2 ? limit : (mixed ? 2 : 0);
+        for (int32_t j = 0; j < longCount; j++) {
+            const int32_t row = ((mixed && j < 2) ? 0 : blockType) + (j & 1) * 4;
+            Imdct36(lines + 18 * j, overlap + 18 * j, ImdctWindows[row], &slots[0][j]);
+        }
+        for (int32_t j = longCount; j < limit; j++) {
+            ShortSubband(lines + 18 * j, ImdctWindows[2 + (j & 1) * 4], overlap + 18 * j,
+                         &slots[0][j]);
+        }
     }
-    for (int32_t j = longCount; j < limit; j++) {
-        ShortSubband(lines + 18 * j, ImdctWindows[2 + (j & 1) * 4], overlap + 18 * j, &slots[0][j]);
-    }
-    for (int32_t j = limit; j < 32; j++) {
+    for (int32_t j = done; j < 32; j++) {
         int32_t* v = overlap + 18 * j;
         for (int t = 0; t < 18; t++) {
             slots[t][j] = v[t];

@@ -28,8 +28,11 @@ extern int16_t SynthesisTaps[8][4][16];
 // The 31 factors of the 32-point DCT: lengths 32, 16, 8, 4, 2 in turn.
 extern const DctFactor DctFactors[31];
 
-// Builds SynthesisWindow.
+// Builds SynthesisWindow, SynthesisTaps and the vector kernels' tap tables.
 void BuildSynthesisWindow();
+
+// Builds the vector kernels' interleaved tap tables from SynthesisTaps.
+void BuildSynthesisSimdTables();
 
 // 32-point DCT-II in natural order, unity gain; in may be overwritten.
 void Dct32(int32_t* in, int32_t* out);
