@@ -174,11 +174,8 @@ int32_t DecodeFrame(Mp3Decoder* decoder, const uint8_t* frame, int32_t length, i
     const int32_t channels = decoder->channelCount;
     int16_t* out = static_cast<int16_t*>(pcm);
     for (int c = 0; c < channels; c++) {
-        for (int t = 0; t < slots; t++) {
-            SynthesizeSlot(decoder->subbandSamples[c][t], decoder->synthesisHistory[c],
-                           &decoder->synthesisOffset[c], &decoder->roundingCarry,
-                           out + 32 * channels * t + c, channels);
-        }
+        SynthesizeSlots(decoder->subbandSamples[c], slots, decoder->synthesisHistory[c],
+                        &decoder->synthesisOffset[c], &decoder->roundingCarry, out + c, channels);
     }
     return slots * channels * 64;
 }

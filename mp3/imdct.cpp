@@ -92,6 +92,7 @@ void BuildImdctWindows() {
             ImdctWindows[row + 4][i] = (i & 1) ? -ImdctWindows[row][i] : ImdctWindows[row][i];
         }
     }
+    BuildImdctSimdTables();
 }
 
 // >> reordering and alias reduction

@@ -10,41 +10,7 @@
 
 #ifdef MP3_X86_KERNELS
 
-#include <immintrin.h>
-
-#define MP3_AVX2 __attribute__((target("avx2"), always_inline)) static inline
-
-// Upper 32 bits of the signed 64-bit products, lane by lane.
-MP3_AVX2 __m256i MulhV(__m256i a, __m256i b) {
-    const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(a, b), 32);
-    const __m256i odd = _mm256_mul_epi32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(b, 32));
-    return _mm256_blend_epi32(even, odd, 0xAA);
-}
-
-// (a * b) >> 15 on the 64-bit products, low 32 bits kept, lane by lane.
-MP3_AVX2 __m256i MulQ15V(__m256i a, __m256i b) {
-    const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(a, b), 15);
-    const __m256i odd = _mm256_slli_epi64(
-        _mm256_srli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(b, 32)), 15),
-        32);
-    return _mm256_blend_epi32(even, odd, 0xAA);
-}
-
-MP3_AVX2 __m256i Add(__m256i a, __m256i b) {
-    return _mm256_add_epi32(a, b);
-}
-MP3_AVX2 __m256i Sub(__m256i a, __m256i b) {
-    return _mm256_sub_epi32(a, b);
-}
-MP3_AVX2 __m256i Twice(__m256i a) {
-    return _mm256_add_epi32(a, a);
-}
-MP3_AVX2 __m256i Half(__m256i a) {
-    return _mm256_srai_epi32(a, 1);
-}
-MP3_AVX2 __m256i Splat(int32_t v) {
-    return _mm256_set1_epi32(v);
-}
+#include "mp3/simd_avx2.h"
 
 // >> alias reduction
 
@@ -90,7 +56,7 @@ static constexpr int32_t H[8] = {1077843343, 1111619334, 1184743019, 1310796734,
                                  1518500250, 1872011742, 1270344802, 2074309917};
 
 // One nine-point kernel on eight subbands at once (see NinePoint in imdct.cpp).
-MP3_AVX2 void NinePointV(const __m256i* in, int j, __m256i* tmp) {
+MP3_AVX2_INLINE void NinePointV(const __m256i* in, int j, __m256i* tmp) {
     const __m256i a0 = in[j], a1 = in[2 + j], a2 = in[4 + j], a3 = in[6 + j], a4 = in[8 + j];
     const __m256i a5 = in[10 + j], a6 = in[12 + j], a7 = in[14 + j], a8 = in[16 + j];
 
@@ -119,8 +85,8 @@ MP3_AVX2 void NinePointV(const __m256i* in, int j, __m256i* tmp) {
 }
 
 // Windowed output pair and new overlap pair of one butterfly (see EmitPair in imdct.cpp).
-MP3_AVX2 void EmitPairV(__m256i t0, __m256i t1, int lowSlot, int highSlot, int lowTail,
-                        int highTail, const __m256i* w, __m256i* v, int32_t (*slots)[32]) {
+MP3_AVX2_INLINE void EmitPairV(__m256i t0, __m256i t1, int lowSlot, int highSlot, int lowTail,
+                               int highTail, const __m256i* w, __m256i* v, int32_t (*slots)[32]) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(slots[highSlot]),
                         Add(MulhV(t1, w[highSlot]), v[highSlot]));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(slots[lowSlot]),
@@ -129,18 +95,27 @@ MP3_AVX2 void EmitPairV(__m256i t0, __m256i t1, int lowSlot, int highSlot, int l
     v[lowSlot] = MulhV(t0, w[lowTail]);
 }
 
+// The IMDCT windows by block type with the even subbands' row in even lanes
+// and the odd subbands' row in odd lanes: [block type][i][lane].
+alignas(32) static int32_t LaneWindows[4][36][8];
+
+// Builds LaneWindows from ImdctWindows (after BuildImdctWindows).
+void BuildImdctSimdTables() {
+    for (int type = 0; type < 4; type++) {
+        for (int i = 0; i < 36; i++) {
+            for (int lane = 0; lane < 8; lane++) {
+                LaneWindows[type][i][lane] = ImdctWindows[type + (lane & 1) * 4][i];
+            }
+        }
+    }
+}
+
 // Long-block IMDCT of subbands in groups of eight, one subband per lane; the
 // lines and overlap are turned into lanes and back with plain copies.
 __attribute__((target("avx2"))) int32_t ImdctLongAvx2(int32_t* lines, int32_t* overlap,
                                                       int32_t count, int32_t blockType,
                                                       int32_t (*slots)[32]) {
-    const int32_t* evenRow = ImdctWindows[blockType];
-    const int32_t* oddRow = ImdctWindows[blockType + 4];
-    __m256i w[36];
-    for (int i = 0; i < 36; i++) {
-        w[i] = _mm256_setr_epi32(evenRow[i], oddRow[i], evenRow[i], oddRow[i], evenRow[i],
-                                 oddRow[i], evenRow[i], oddRow[i]);
-    }
+    const __m256i* w = reinterpret_cast<const __m256i*>(LaneWindows[blockType]);
     const int32_t groups = (count + 7) / 8;
     for (int32_t g = 0; g < groups; g++) {
         const int32_t first = 8 * g;
@@ -190,5 +165,10 @@ __attribute__((target("avx2"))) int32_t ImdctLongAvx2(int32_t* lines, int32_t* o
     }
     return 8 * groups;
 }
+
+#else
+
+// No vector kernels on this processor.
+void BuildImdctSimdTables() {}
 
 #endif

@@ -7,12 +7,12 @@
 
 // clang-format off
 static const DecoderKernels ScalarKernels = {
-    "scalar", WindowSumsScalar, ReduceAliasingScalar, ImdctLongScalar};
+    "scalar", WindowSumsScalar, DctSlotsScalar, ReduceAliasingScalar, ImdctLongScalar};
 #ifdef MP3_X86_KERNELS
 static const DecoderKernels Sse2Kernels = {
-    "sse2", WindowSumsSse2, ReduceAliasingScalar, ImdctLongScalar};
+    "sse2", WindowSumsSse2, DctSlotsScalar, ReduceAliasingScalar, ImdctLongScalar};
 static const DecoderKernels Avx2Kernels = {
-    "avx2", WindowSumsAvx2, ReduceAliasingAvx2, ImdctLongAvx2};
+    "avx2", WindowSumsAvx2, DctSlotsAvx2, ReduceAliasingAvx2, ImdctLongAvx2};
 static const DecoderKernels* const KernelSets[] = {&ScalarKernels, &Sse2Kernels, &Avx2Kernels};
 #else
 static const DecoderKernels* const KernelSets[] = {&ScalarKernels};

@@ -16,6 +16,9 @@ struct DecoderKernels {
     // The 32 windowed sums of one synthesis slot (wrapping 32-bit), from a
     // channel's doubled history at offset, in natural output order.
     void (*windowSums)(const int16_t* history, int32_t offset, uint32_t* acc);
+    // The DCT of count (1..8) synthesis slots of 32 subband samples each,
+    // saturated to 16 bits: what the slots put into the history.
+    void (*dctSlots)(const int32_t (*samples)[32], int32_t count, int16_t (*out)[32]);
     // Alias-reduction butterflies at subband boundaries 1..boundaries of 576 lines.
     void (*reduceAliasing)(int32_t* lines, int32_t boundaries);
     // Long-block IMDCT of subbands 0..count-1 with window row blockType (odd
@@ -44,6 +47,7 @@ bool UseKernels(const char* name);
 // >> the sets' own kernels (the vector ones only on x86)
 
 void WindowSumsScalar(const int16_t* history, int32_t offset, uint32_t* acc);
+void DctSlotsScalar(const int32_t (*samples)[32], int32_t count, int16_t (*out)[32]);
 void ReduceAliasingScalar(int32_t* lines, int32_t boundaries);
 int32_t ImdctLongScalar(int32_t* lines, int32_t* overlap, int32_t count, int32_t blockType,
                         int32_t (*slots)[32]);
@@ -51,6 +55,7 @@ int32_t ImdctLongScalar(int32_t* lines, int32_t* overlap, int32_t count, int32_t
 #define MP3_X86_KERNELS 1
 void WindowSumsSse2(const int16_t* history, int32_t offset, uint32_t* acc);
 void WindowSumsAvx2(const int16_t* history, int32_t offset, uint32_t* acc);
+void DctSlotsAvx2(const int32_t (*samples)[32], int32_t count, int16_t (*out)[32]);
 void ReduceAliasingAvx2(int32_t* lines, int32_t boundaries);
 int32_t ImdctLongAvx2(int32_t* lines, int32_t* overlap, int32_t count, int32_t blockType,
                       int32_t (*slots)[32]);

@@ -158,18 +158,24 @@ void WindowSumsScalar(const int16_t* history, int32_t off, uint32_t* acc) {
     for (int j = 17; j < 32; j++) acc[j] = high[j - 16] + highMirror[32 - j];
 }
 
-// One slot: DCT, history update, windowed sums, error-feedback rounding.
-void SynthesizeSlot(int32_t* samples, int16_t* history, int32_t* offset, int32_t* carry,
-                    int16_t* out, int32_t stride) {
-    int32_t X[32];
-    Dct32(samples, X);
+// The DCTs of count slots, saturated, the reference for the vector kernels.
+void DctSlotsScalar(const int32_t (*samples)[32], int32_t count, int16_t (*out)[32]) {
+    for (int32_t s = 0; s < count; s++) {
+        int32_t in[32], X[32];
+        for (int i = 0; i < 32; i++) in[i] = samples[s][i];
+        Dct32(in, X);
+        for (int i = 0; i < 32; i++) out[s][i] = SaturateToInt16(X[i]);
+    }
+}
+
+// A slot from its saturated DCT: history update, windowed sums, error-feedback rounding.
+static inline void SynthesizeFromDct(const int16_t* X, int16_t* history, int32_t* offset,
+                                     int32_t* carry, int16_t* out, int32_t stride) {
     const int32_t off = *offset;
     for (int i = 0; i < 32; i++) {
-        const int16_t v = SaturateToInt16(X[i]);
-        history[off + i] = v;
-        history[off + 512 + i] = v;
+        history[off + i] = X[i];
+        history[off + 512 + i] = X[i];
     }
-
     uint32_t acc[32];
     Kernels->windowSums(history, off, acc);
 
@@ -181,4 +187,28 @@ void SynthesizeSlot(int32_t* samples, int16_t* history, int32_t* offset, int32_t
     }
     EmitSample(acc[16], carry, out + 16 * stride);
     *offset = (off - 32) & 511;
+}
+
+// One slot: DCT, history update, windowed sums, error-feedback rounding.
+void SynthesizeSlot(int32_t* samples, int16_t* history, int32_t* offset, int32_t* carry,
+                    int16_t* out, int32_t stride) {
+    int32_t X[32];
+    Dct32(samples, X);
+    int16_t stored[32];
+    for (int i = 0; i < 32; i++) stored[i] = SaturateToInt16(X[i]);
+    SynthesizeFromDct(stored, history, offset, carry, out, stride);
+}
+
+// Slots in time order, their DCTs eight at a time.
+void SynthesizeSlots(const int32_t (*samples)[32], int32_t slots, int16_t* history, int32_t* offset,
+                     int32_t* carry, int16_t* out, int32_t stride) {
+    for (int32_t first = 0; first < slots; first += 8) {
+        const int32_t count = slots - first < 8 ? slots - first : 8;
+        int16_t X[8][32];
+        Kernels->dctSlots(samples + first, count, X);
+        for (int32_t s = 0; s < count; s++) {
+            SynthesizeFromDct(X[s], history, offset, carry, out + 32 * stride * (first + s),
+                              stride);
+        }
+    }
 }

@@ -42,3 +42,9 @@ void Dct32(int32_t* in, int32_t* out);
 // out[stride], ..., out[31 stride].
 void SynthesizeSlot(int32_t* samples, int16_t* history, int32_t* offset, int32_t* carry,
                     int16_t* out, int32_t stride);
+
+// Synthesises slots consecutive slots of one channel (samples[t], not
+// changed), as SynthesizeSlot on each in turn; slot t's output starts at
+// out[32 stride t].
+void SynthesizeSlots(const int32_t (*samples)[32], int32_t slots, int16_t* history, int32_t* offset,
+                     int32_t* carry, int16_t* out, int32_t stride);

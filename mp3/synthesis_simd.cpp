@@ -14,6 +14,8 @@
 
 #include <immintrin.h>
 
+#include "mp3/simd_avx2.h"
+
 // Taps of rows 2m and 2m + 1 interleaved: [m][set][2 k + (0 for 2m, 1 for 2m + 1)].
 alignas(32) static int16_t PairedTaps[4][4][32];
 // The same for 256-bit registers, whose unpack works within 128-bit halves:
@@ -130,6 +132,62 @@ __attribute__((target("avx2"))) void WindowSumsAvx2(const int16_t* history, int3
         _mm256_store_si256(d1 + 1, _mm256_permute2x128_si256(s1[0], s1[1], 0x31));
     }
     CombineSums(sums[0], sums[1], sums[2], sums[3], FirstTerm(history, off), acc);
+}
+
+// >> DCT of eight slots at once
+
+// Lee's DCT of length N on eight slots, one per lane (see LeeDct in synthesis.cpp).
+template <int N> MP3_AVX2_INLINE void LeeDctV(const __m256i* x, __m256i* X) {
+    if constexpr (N == 1) {
+        X[0] = x[0];
+    } else {
+        constexpr int Half = N / 2;
+        const DctFactor* factors = DctFactors + (32 - N);
+        __m256i g[Half], h[Half], G[Half], Hs[Half];
+        for (int n = 0; n < Half; n++) {
+            g[n] = Add(x[n], x[N - 1 - n]);
+            const __m256i d =
+                _mm256_sll_epi32(Sub(x[n], x[N - 1 - n]), _mm_cvtsi32_si128(factors[n].shift));
+            h[n] = MulhV(d, Splat(factors[n].factor));
+        }
+        LeeDctV<Half>(g, G);
+        LeeDctV<Half>(h, Hs);
+        for (int k = 0; k < Half; k++) X[2 * k] = G[k];
+        for (int k = 0; k < Half - 1; k++) X[2 * k + 1] = Add(Hs[k], Hs[k + 1]);
+        X[N - 1] = Hs[Half - 1];
+    }
+}
+
+// DCTs of count (1..8) slots, saturated to 16 bits, with the slots turned into lanes and back.
+__attribute__((target("avx2"))) void DctSlotsAvx2(const int32_t (*samples)[32], int32_t count,
+                                                  int16_t (*out)[32]) {
+    alignas(32) int32_t padded[8][32];
+    if (count < 8) {
+        for (int s = 0; s < 8; s++) {
+            for (int n = 0; n < 32; n++) padded[s][n] = s < count ? samples[s][n] : 0;
+        }
+        samples = padded;
+    }
+    __m256i x[32], X[32];
+    for (int b = 0; b < 4; b++) {
+        __m256i rows[8];
+        for (int s = 0; s < 8; s++) {
+            rows[s] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples[s] + 8 * b));
+        }
+        Transpose8x8(rows, x + 8 * b);
+    }
+    LeeDctV<32>(x, X);
+    __m256i bySlot[4][8]; // [block of 8 outputs][slot]
+    for (int b = 0; b < 4; b++) Transpose8x8(X + 8 * b, bySlot[b]);
+    for (int s = 0; s < count; s++) {
+        // packs saturates to 16 bits within 128-bit halves; the permute restores the order.
+        const __m256i low =
+            _mm256_permute4x64_epi64(_mm256_packs_epi32(bySlot[0][s], bySlot[1][s]), 0xD8);
+        const __m256i high =
+            _mm256_permute4x64_epi64(_mm256_packs_epi32(bySlot[2][s], bySlot[3][s]), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[s]), low);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[s] + 16), high);
+    }
 }
 
 #else
