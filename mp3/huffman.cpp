@@ -122,16 +122,24 @@ bool BuildHuffmanLookupTables() {
 
 // >> decoding
 
-// One requantised big value v (> 0) at exponent e, with its linbits and sign bit.
-static inline int32_t ReadBigValue(BitReader* reader, int32_t v, int32_t linbits, int32_t e) {
+// One requantised big value v (> 0) at exponent e, taking its linbits and
+// sign bit from word at *used (the bits of one pair fit one 64-bit peek:
+// at most 19 + 2 x (13 + 1) = 47 of its 57 valid bits).
+static inline int32_t TakeBigValue(uint64_t word, int32_t* used, int32_t v, int32_t linbits,
+                                   int32_t e) {
     int32_t magnitude;
     if (v < 15) {
         magnitude = PowerTable[e][v];
     } else {
-        if (linbits) v += static_cast<int32_t>(ReadBits(reader, linbits));
+        if (linbits) {
+            v += static_cast<int32_t>((word << *used) >> (64 - linbits));
+            *used += linbits;
+        }
         magnitude = RequantiseLarge(v, e);
     }
-    return ReadBit(reader) ? WrapNeg(magnitude) : magnitude;
+    const bool negative = ((word << *used) >> 63) != 0;
+    *used += 1;
+    return negative ? WrapNeg(magnitude) : magnitude;
 }
 
 // Big-value pairs, then count1 quadruples, then zeros.
@@ -159,7 +167,10 @@ int32_t DecodeSpectrum(Mp3Decoder* decoder, ChannelGranule* granule, int32_t gra
                 SwitchToFrameData(decoder, &position, &regionEnd, &end);
                 if (position >= regionEnd) break;
             }
-            const int32_t symbol = ReadCode(reader, table);
+            // One peek holds the whole pair: code word, linbits and signs.
+            const uint64_t word = PeekLongWord(reader);
+            int32_t used = 0;
+            const int32_t symbol = DecodeCode(word, table, &used);
             if (symbol == 0) {
                 lines[s] = 0;
                 lines[s + 1] = 0;
@@ -168,14 +179,15 @@ int32_t DecodeSpectrum(Mp3Decoder* decoder, ChannelGranule* granule, int32_t gra
                 const int32_t x = symbol >> 5;
                 const int32_t y = symbol & 15;
                 if (symbol & 16) {
-                    lines[s] = ReadBigValue(reader, x, linbits, e);
-                    lines[s + 1] = ReadBigValue(reader, y, linbits, e);
+                    lines[s] = TakeBigValue(word, &used, x, linbits, e);
+                    lines[s + 1] = TakeBigValue(word, &used, y, linbits, e);
                 } else {
-                    const int32_t value = ReadBigValue(reader, x + y, linbits, e);
+                    const int32_t value = TakeBigValue(word, &used, x + y, linbits, e);
                     lines[s] = y ? 0 : value;
                     lines[s + 1] = y ? value : 0;
                 }
             }
+            reader->bitPos += used;
             s += 2;
         }
     }
@@ -195,15 +207,19 @@ int32_t DecodeSpectrum(Mp3Decoder* decoder, ChannelGranule* granule, int32_t gra
             if (position >= regionEnd) break;
         }
         last = position;
-        const int32_t symbol = ReadCode(reader, quadTable);
+        const uint64_t word = PeekLongWord(reader);
+        int32_t used = 0;
+        const int32_t symbol = DecodeCode(word, quadTable, &used);
         for (int b = 0; b < 4; b++) {
             int32_t value = 0;
             if (symbol & (8 >> b)) {
                 value = UnitPowerTable[ExponentScratch[s + b]];
-                if (ReadBit(reader)) value = WrapNeg(value);
+                if ((word << used) >> 63) value = WrapNeg(value);
+                used++;
             }
             lines[s + b] = value;
         }
+        reader->bitPos += used;
         s += 4;
     }
 

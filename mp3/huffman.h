@@ -80,6 +80,26 @@ inline int32_t ReadCode(BitReader* reader, const LookupTable* table) {
     return e.symbol;
 }
 
+// Decodes one code word from the top of a 64-bit peek with a lookup table;
+// returns its symbol and adds its length to *used.
+inline int32_t DecodeCode(uint64_t word, const LookupTable* table, int32_t* used) {
+    const LookupEntry* entries = table->entries;
+    LookupEntry e = entries[word >> (64 - table->rootBits)];
+    int32_t consumed = 0;
+    if (e.length < 0) {
+        consumed = table->rootBits;
+        int32_t bits = -e.length;
+        e = entries[e.symbol + ((word << consumed) >> (64 - bits))];
+        if (e.length < 0) {
+            consumed += bits;
+            bits = -e.length;
+            e = entries[e.symbol + ((word << consumed) >> (64 - bits))];
+        }
+    }
+    *used += consumed + e.length;
+    return e.symbol;
+}
+
 // Decodes and requantises the granule's Huffman data up to granuleEnd (a bit
 // position of mainReader) into all 576 SpectralLines. Returns 0, or -1 when
 // the data ran past the granule end.
