@@ -111,7 +111,7 @@ void BuildImdctSimdTables() {
 }
 
 // Long-block IMDCT of subbands in groups of eight, one subband per lane; the
-// lines and overlap are turned into lanes and back with plain copies.
+// lines and overlap are turned into lanes and back by transposes.
 __attribute__((target("avx2"))) int32_t ImdctLongAvx2(int32_t* lines, int32_t* overlap,
                                                       int32_t count, int32_t blockType,
                                                       int32_t (*slots)[32]) {
@@ -119,20 +119,26 @@ __attribute__((target("avx2"))) int32_t ImdctLongAvx2(int32_t* lines, int32_t* o
     const int32_t groups = (count + 7) / 8;
     for (int32_t g = 0; g < groups; g++) {
         const int32_t first = 8 * g;
-        alignas(32) int32_t laneIn[18][8];
-        alignas(32) int32_t laneOverlap[18][8];
-        for (int j = 0; j < 8; j++) {
-            const int32_t* x = lines + 18 * (first + j);
-            const int32_t* o = overlap + 18 * (first + j);
-            for (int i = 0; i < 18; i++) {
-                laneIn[i][j] = x[i];
-                laneOverlap[i][j] = o[i];
-            }
-        }
+        // Lines and overlap values 0..15 of the eight subbands by two 8 x 8
+        // transposes each, 16 and 17 by gathers.
         __m256i in[18], v[18];
-        for (int i = 0; i < 18; i++) {
-            in[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(laneIn[i]));
-            v[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(laneOverlap[i]));
+        const __m256i rowStarts =
+            _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), Splat(18));
+        int32_t* x = lines + 18 * first;
+        int32_t* o = overlap + 18 * first;
+        for (int q = 0; q < 2; q++) {
+            __m256i rows[8], overlapRows[8];
+            for (int j = 0; j < 8; j++) {
+                rows[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + 18 * j + 8 * q));
+                overlapRows[j] =
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o + 18 * j + 8 * q));
+            }
+            Transpose8x8(rows, in + 8 * q);
+            Transpose8x8(overlapRows, v + 8 * q);
+        }
+        for (int i = 16; i < 18; i++) {
+            in[i] = _mm256_i32gather_epi32(x + i, rowStarts, 4);
+            v[i] = _mm256_i32gather_epi32(o + i, rowStarts, 4);
         }
         for (int i = 17; i >= 1; i--) in[i] = Add(in[i], in[i - 1]);
         for (int i = 17; i >= 3; i -= 2) in[i] = Add(in[i], in[i - 2]);
@@ -155,12 +161,19 @@ __attribute__((target("avx2"))) int32_t ImdctLongAvx2(int32_t* lines, int32_t* o
         const __m256i s1 = MulhV(Twice(tmp[17]), Splat(H[4]));
         EmitPairV(Add(s0, s1), Sub(s0, s1), 4, 13, 22, 31, w, v, out);
 
-        for (int i = 0; i < 18; i++) {
-            _mm256_store_si256(reinterpret_cast<__m256i*>(laneOverlap[i]), v[i]);
+        for (int q = 0; q < 2; q++) {
+            __m256i rows[8];
+            Transpose8x8(v + 8 * q, rows);
+            for (int j = 0; j < 8; j++) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 18 * j + 8 * q), rows[j]);
+            }
         }
+        alignas(32) int32_t tail[2][8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(tail[0]), v[16]);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(tail[1]), v[17]);
         for (int j = 0; j < 8; j++) {
-            int32_t* o = overlap + 18 * (first + j);
-            for (int i = 0; i < 18; i++) o[i] = laneOverlap[i][j];
+            o[18 * j + 16] = tail[0][j];
+            o[18 * j + 17] = tail[1][j];
         }
     }
     return 8 * groups;
