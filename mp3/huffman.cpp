@@ -12,6 +12,7 @@
 #include "mp3/side_info.h"
 
 LookupTable BigValueTables[16];
+LookupTable WideBigValueTables[16];
 LookupTable Count1Tables[2];
 
 // >> table construction
@@ -108,6 +109,11 @@ bool BuildHuffmanLookupTables() {
         if (BuildLookupTable(&BigValueTables[d], 7, 512, lengths, 1, 1, codes, 2, 2, 0, 0) < 0) {
             return false;
         }
+        ResetLookupTable(&WideBigValueTables[d], WideRootBits);
+        if (BuildLookupTable(&WideBigValueTables[d], WideRootBits, 512, lengths, 1, 1, codes, 2, 2,
+                             0, 0) < 0) {
+            return false;
+        }
     }
     const int32_t count1Bits[2] = {7, 4};
     for (int t = 0; t < 2; t++) {
@@ -122,24 +128,26 @@ bool BuildHuffmanLookupTables() {
 
 // >> decoding
 
-// One requantised big value v (> 0) at exponent e, taking its linbits and
-// sign bit from word at *used (the bits of one pair fit one 64-bit peek:
-// at most 19 + 2 x (13 + 1) = 47 of its 57 valid bits).
+// One requantised big value v (0..15) at exponent e, taking its linbits and
+// sign bit (none for 0) from word at *used; the bits of one pair fit one
+// 64-bit peek (at most 19 + 2 x (13 + 1) = 47 of its 57 valid bits). The
+// zero and sign cases are arithmetic, not branches.
 static inline int32_t TakeBigValue(uint64_t word, int32_t* used, int32_t v, int32_t linbits,
                                    int32_t e) {
-    int32_t magnitude;
+    uint32_t magnitude;
     if (v < 15) {
-        magnitude = PowerTable[e][v];
+        magnitude = static_cast<uint32_t>(PowerTable[e][v]); // PowerTable[e][0] is 0
     } else {
         if (linbits) {
             v += static_cast<int32_t>((word << *used) >> (64 - linbits));
             *used += linbits;
         }
-        magnitude = RequantiseLarge(v, e);
+        magnitude = static_cast<uint32_t>(RequantiseLarge(v, e));
     }
-    const bool negative = ((word << *used) >> 63) != 0;
-    *used += 1;
-    return negative ? WrapNeg(magnitude) : magnitude;
+    const uint32_t present = v != 0;
+    const uint32_t negative = static_cast<uint32_t>((word << *used) >> 63) & present;
+    *used += static_cast<int32_t>(present);
+    return static_cast<int32_t>((magnitude ^ (0u - negative)) + negative);
 }
 
 // Big-value pairs, then count1 quadruples, then zeros.
@@ -159,7 +167,7 @@ int32_t DecodeSpectrum(Mp3Decoder* decoder, ChannelGranule* granule, int32_t gra
             s += 2 * pairs;
             continue;
         }
-        const LookupTable* table = &BigValueTables[selection.table];
+        const LookupTable* table = &WideBigValueTables[selection.table];
         const int32_t linbits = selection.linbits;
         for (int32_t k = 0; k < pairs; k++) {
             int32_t position = reader->bitPos;
@@ -171,22 +179,10 @@ int32_t DecodeSpectrum(Mp3Decoder* decoder, ChannelGranule* granule, int32_t gra
             const uint64_t word = PeekLongWord(reader);
             int32_t used = 0;
             const int32_t symbol = DecodeCode(word, table, &used);
-            if (symbol == 0) {
-                lines[s] = 0;
-                lines[s + 1] = 0;
-            } else {
-                const int32_t e = ExponentScratch[s];
-                const int32_t x = symbol >> 5;
-                const int32_t y = symbol & 15;
-                if (symbol & 16) {
-                    lines[s] = TakeBigValue(word, &used, x, linbits, e);
-                    lines[s + 1] = TakeBigValue(word, &used, y, linbits, e);
-                } else {
-                    const int32_t value = TakeBigValue(word, &used, x + y, linbits, e);
-                    lines[s] = y ? 0 : value;
-                    lines[s + 1] = y ? value : 0;
-                }
-            }
+            // x then y, each with its linbits and sign: the standard's bit order.
+            const int32_t e = ExponentScratch[s];
+            lines[s] = TakeBigValue(word, &used, symbol >> 5, linbits, e);
+            lines[s + 1] = TakeBigValue(word, &used, symbol & 15, linbits, e);
             reader->bitPos += used;
             s += 2;
         }
@@ -211,13 +207,12 @@ int32_t DecodeSpectrum(Mp3Decoder* decoder, ChannelGranule* granule, int32_t gra
         int32_t used = 0;
         const int32_t symbol = DecodeCode(word, quadTable, &used);
         for (int b = 0; b < 4; b++) {
-            int32_t value = 0;
-            if (symbol & (8 >> b)) {
-                value = UnitPowerTable[ExponentScratch[s + b]];
-                if ((word << used) >> 63) value = WrapNeg(value);
-                used++;
-            }
-            lines[s + b] = value;
+            const uint32_t present = static_cast<uint32_t>(symbol >> (3 - b)) & 1;
+            const uint32_t magnitude =
+                static_cast<uint32_t>(UnitPowerTable[ExponentScratch[s + b]]) & (0u - present);
+            const uint32_t negative = static_cast<uint32_t>((word << used) >> 63) & present;
+            used += static_cast<int32_t>(present);
+            lines[s + b] = static_cast<int32_t>((magnitude ^ (0u - negative)) + negative);
         }
         reader->bitPos += used;
         s += 4;

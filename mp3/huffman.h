@@ -45,6 +45,13 @@ extern const uint8_t Count1CodeWords[2][16];
 // Lookup tables by directory entry (entry 0 is never built).
 extern LookupTable BigValueTables[16];
 
+// Index bits of the root of the wide big-value tables.
+constexpr int32_t WideRootBits = 10;
+
+// The same codes with a 10-bit root, used by DecodeSpectrum: almost every
+// pair of the common tables resolves in one look-up, the longest in two.
+extern LookupTable WideBigValueTables[16];
+
 // Lookup tables of count1 tables A and B.
 extern LookupTable Count1Tables[2];
 
