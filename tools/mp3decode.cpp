@@ -4,7 +4,7 @@
 // other name gets raw PCM (signed 16-bit little-endian, interleaved). A frame
 // the decoder finds unusable is written as silence of that frame's length,
 // so the output keeps the stream's timeline. Prints the frame count, sample
-// rate and channel count to stderr. Exit status: 0 when PCM was written, 1
+// rate, channel count and the decoder's kernel set to stderr. Exit status: 0 when PCM was written, 1
 // when the input cannot be read or yields no PCM or the output cannot be
 // written, 2 for wrong arguments.
 
@@ -22,6 +22,7 @@
 #endif
 
 #include "mp3/decoder.h"
+#include "mp3/kernels.h"
 
 // Zero bytes kept past the end of the input buffer (the decoder bounds its
 // reads to the given size as well).
@@ -186,8 +187,8 @@ int main(int argc, char** argv) {
     written = (toStdout ? std::fflush(out) == 0 : std::fclose(out) == 0) && written;
     std::free(data);
 
-    std::fprintf(stderr, "mp3decode: %d frames, %d Hz, %d channels\n", frames, sampleRate,
-                 channels);
+    std::fprintf(stderr, "mp3decode: %d frames, %d Hz, %d channels (%s kernels)\n", frames,
+                 sampleRate, channels, Kernels->name);
     if (!written) {
         std::fprintf(stderr, "mp3decode: cannot write %s\n", outName);
         return 1;
