@@ -4,9 +4,9 @@
 // other name gets raw PCM (signed 16-bit little-endian, interleaved). A frame
 // the decoder finds unusable is written as silence of that frame's length,
 // so the output keeps the stream's timeline. Prints the frame count, sample
-// rate, channel count and the decoder's kernel set to stderr. Exit status: 0 when PCM was written, 1
-// when the input cannot be read or yields no PCM or the output cannot be
-// written, 2 for wrong arguments.
+// rate, channel count and the decoder's kernel set to stderr. Exit status: 0
+// when PCM was written, 1 when the input cannot be read or yields no PCM or
+// the output cannot be written, 2 for wrong arguments.
 
 #include <bit>
 #include <cstdint>
