@@ -203,6 +203,10 @@ inline void SkipBits(BitReader* reader, int n) {
 
 // >> bit reservoir
 
+// Keeps the frame's unread main data (and any unread reservoir bytes) for the
+// next frame; slots < 0 when the frame's data was unusable (its tail is kept).
+void KeepReservoir(Mp3Decoder* decoder, const uint8_t* frame, int32_t length, int32_t slots);
+
 // Positions the main data main_data_begin bytes back in the reservoir, right
 // after the side information has been read.
 void BeginMainData(Mp3Decoder* decoder, int32_t mainDataBegin);
