@@ -5,6 +5,15 @@
 // decoder's tables are built, from what the processor offers; the
 // environment variable MUSICDISC_DECODER_KERNELS (scalar, sse2, avx2) forces
 // one the processor can run.
+//
+// What each set vectorises: AVX2 the synthesis windowing (vpmaddwd), the
+// synthesis DCT of eight slots at once, the alias reduction and the
+// long-block IMDCT of eight subbands at once (vpmuldq for the upper halves of
+// the 32 x 32 -> 64-bit products); SSE2 the windowing (pmaddwd) only, since
+// it has no signed 32-bit multiply (pmuldq is SSE4.1) and an emulated one
+// costs as much as the scalar code. Huffman decoding, requantisation (table
+// look-ups inside it) and stereo processing (about 1 % of the time) have no
+// vector form.
 
 #pragma once
 
