@@ -191,8 +191,9 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("SynthesisPerSlot/" + name).c_str(), SynthesisPerSlot, set);
         benchmark::RegisterBenchmark(("DctPerSlot/" + name).c_str(), DctPerSlot, set);
         benchmark::RegisterBenchmark(("ImdctPerGranule/" + name).c_str(), ImdctPerGranule, set);
-        benchmark::RegisterBenchmark(("HuffmanPerGranule/" + name).c_str(), HuffmanPerGranule, set);
     }
+    // Huffman decoding has no vector form: the same in every set.
+    benchmark::RegisterBenchmark("HuffmanPerGranule", HuffmanPerGranule, Kernels);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
