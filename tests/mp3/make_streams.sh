@@ -1,14 +1,15 @@
 #!/bin/sh
-# Remakes the decoder's made streams in this directory with lame from the
+# Remakes the decoder's made streams in tests/data/mp3 with lame from the
 # deterministic signal of make_signal.py: every sampling rate, mono and
 # stereo, simple, joint and forced middle/side stereo, short blocks from the
 # click train, a quiet and an overdriven stream. The decoded PCM of each is
 # pinned by its digest in tests/mp3/golden_test.cpp, so a remade stream
 # (another lame version) needs new digests.
 #
-# usage: tests/data/mp3/make_streams.sh
+# usage: tests/mp3/make_streams.sh
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
+out=$(cd "$here/../data/mp3" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -18,7 +19,7 @@ make() {
     shift 5
     python3 "$here/make_signal.py" "$work/$name.wav" "$rate" "$channels" "$seconds" "$level"
     lame --quiet --resample "$(echo "$rate" | sed 's/\(..\)\(...\)$/\1.\2/; s/^\(.\)\(...\)$/\1.\2/')" \
-        "$@" "$work/$name.wav" "$here/$name.mp3"
+        "$@" "$work/$name.wav" "$out/$name.mp3"
 }
 
 make mpeg1-44100-joint     44100 2 1 1.0  -m j -b 128
