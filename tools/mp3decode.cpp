@@ -9,6 +9,7 @@
 // the output cannot be written, 2 for wrong arguments.
 
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
