@@ -6,6 +6,7 @@
 // doublings and shifts wrap in 32 bits as the scalar code's do.
 
 #include "mp3/imdct.h"
+#include "mp3/imdct_constants.h"
 #include "mp3/kernels.h"
 
 #ifdef MP3_X86_KERNELS
@@ -40,20 +41,6 @@ __attribute__((target("avx2"))) void ReduceAliasingAvx2(int32_t* lines, int32_t 
 }
 
 // >> IMDCT
-
-// cos(k pi / 18) / 2 as MULH factors and their negated or doubled forms (as in imdct.cpp).
-static constexpr int32_t C1 = 0x7E0E2E32;
-static constexpr int32_t C2 = 0x7847D909;
-static constexpr int32_t C3 = 0x6ED9EBA1;
-static constexpr int32_t C5 = 0x5246DD49;
-static constexpr int32_t MinusTwoC8 = static_cast<int32_t>(0xD38BCB04u);
-static constexpr int32_t MinusC4 = static_cast<int32_t>(0x9DF24175u);
-static constexpr int32_t MinusC3 = static_cast<int32_t>(0x9126145Fu);
-static constexpr int32_t MinusTwoC7 = static_cast<int32_t>(0xA8715E2Eu);
-static constexpr int32_t MinusC5 = -C5;
-static constexpr int32_t K[9] = {16447, 16962, 18078, 20001, 23170, 28565, 38768, 63303, 187985};
-static constexpr int32_t H[8] = {1077843343, 1111619334, 1184743019, 1310796734,
-                                 1518500250, 1872011742, 1270344802, 2074309917};
 
 // One nine-point kernel on eight subbands at once (see NinePoint in imdct.cpp).
 MP3_AVX2_INLINE void NinePointV(const __m256i* in, int j, __m256i* tmp) {

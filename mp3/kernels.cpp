@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+// The sets, each a row of kernels; the table lists them from narrow to wide.
 // clang-format off
 static const DecoderKernels ScalarKernels = {
     "scalar", WindowSumsScalar, DctSlotsScalar, ReduceAliasingScalar, ImdctLongScalar};

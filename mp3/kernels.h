@@ -55,17 +55,26 @@ bool UseKernels(const char* name);
 
 // >> the sets' own kernels (the vector ones only on x86)
 
+// Windowed sums, scalar (synthesis.cpp).
 void WindowSumsScalar(const int16_t* history, int32_t offset, uint32_t* acc);
+// DCTs of up to eight slots, one after the other (synthesis.cpp).
 void DctSlotsScalar(const int32_t (*samples)[32], int32_t count, int16_t (*out)[32]);
+// Alias reduction, one butterfly at a time (imdct.cpp).
 void ReduceAliasingScalar(int32_t* lines, int32_t boundaries);
+// Long-block IMDCT, one subband at a time (imdct.cpp).
 int32_t ImdctLongScalar(int32_t* lines, int32_t* overlap, int32_t count, int32_t blockType,
                         int32_t (*slots)[32]);
 #if defined(__x86_64__) || defined(__i386__)
 #define MP3_X86_KERNELS 1
+// Windowed sums with pmaddwd (synthesis_simd.cpp).
 void WindowSumsSse2(const int16_t* history, int32_t offset, uint32_t* acc);
+// Windowed sums with vpmaddwd (synthesis_simd.cpp).
 void WindowSumsAvx2(const int16_t* history, int32_t offset, uint32_t* acc);
+// DCTs of up to eight slots side by side (synthesis_simd.cpp).
 void DctSlotsAvx2(const int32_t (*samples)[32], int32_t count, int16_t (*out)[32]);
+// Alias reduction, a boundary's eight butterflies at once (imdct_simd.cpp).
 void ReduceAliasingAvx2(int32_t* lines, int32_t boundaries);
+// Long-block IMDCT of eight subbands side by side (imdct_simd.cpp).
 int32_t ImdctLongAvx2(int32_t* lines, int32_t* overlap, int32_t count, int32_t blockType,
                       int32_t (*slots)[32]);
 #endif
