@@ -1,6 +1,7 @@
 // MP3 decoder: creation and one-time table set-up, frame search, header
-// decoding, frame assembly with the bit reservoir, band magnitudes and the
-// hand-over of each frame's subband samples to the synthesis filterbank.
+// decoding, frame assembly, band magnitudes and the hand-over of each frame's
+// subband samples to the synthesis filterbank. The bit reservoir is in
+// reservoir.cpp.
 
 #include "mp3/decoder.h"
 
@@ -8,6 +9,7 @@
 
 #include "mp3/huffman.h"
 #include "mp3/imdct.h"
+#include "mp3/kernels.h"
 #include "mp3/requantise.h"
 #include "mp3/side_info.h"
 #include "mp3/synthesis.h"
@@ -37,6 +39,7 @@ static bool BuildTables() {
     BuildIntensityRatios();
     BuildAliasCoefficients();
     BuildImdctWindows();
+    ChooseKernels();
     return true;
 }
 
@@ -59,18 +62,16 @@ int32_t FindAndDecodeFrame(Mp3Decoder* decoder, const uint8_t* input, int32_t by
     const uint8_t* p = input;
     int32_t n = bytes;
     int32_t skipped = 0;
-    uint32_t h = 0;
     for (;;) {
         if (n < 4) return -1;
-        h = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-        if (IsFrameHeader(h)) break;
+        const uint32_t h =
+            (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+        // A free-format header gives no frame length: it is not a header
+        // here, and the search goes on (frameBytes stays -1 if nothing follows).
+        if (IsFrameHeader(h) && ParseHeader(decoder, h) == 0) break;
         p++;
         n--;
         skipped++;
-    }
-    if (ParseHeader(decoder, h) != 0) {
-        decoder->frameBytes = -1;
-        return -1;
     }
     if (decoder->frameBytes <= 0 || decoder->frameBytes > n) return -1;
     const int32_t written = DecodeFrame(decoder, p, decoder->frameBytes, n, pcm, magnitudes);
@@ -110,36 +111,6 @@ int32_t ParseHeader(Mp3Decoder* decoder, uint32_t h) {
 
 // >> frame assembly
 
-// Rounds the reader's position up to a whole byte and returns the bytes left before sizeBits.
-static int32_t BytesLeftAfterRounding(BitReader* reader) {
-    reader->bitPos = (reader->bitPos + 7) & ~7;
-    return (reader->sizeBits - reader->bitPos) >> 3;
-}
-
-// Keeps this frame's unread main data (and any unread reservoir bytes) for the next frame.
-static void KeepReservoir(Mp3Decoder* decoder, const uint8_t* frame, int32_t length,
-                          int32_t slots) {
-    decoder->reservoirLength = 0;
-    bool failed = slots < 0;
-    if (decoder->frameReader.start) {
-        // The whole main data came from the reservoir: keep its unread rest first.
-        BitReader* reader = &decoder->mainReader;
-        const int32_t k = BytesLeftAfterRounding(reader);
-        if (k >= 0 && k <= 512) {
-            std::memmove(decoder->reservoir, reader->start + (reader->bitPos >> 3),
-                         static_cast<size_t>(k));
-            decoder->reservoirLength = k;
-        }
-        decoder->mainReader = decoder->frameReader;
-        decoder->frameReader = BitReader{};
-    }
-    int32_t k = BytesLeftAfterRounding(&decoder->mainReader);
-    if (k < 0 || k > 512 || failed) k = length - 4 < 512 ? length - 4 : 512;
-    std::memcpy(decoder->reservoir + decoder->reservoirLength, frame + length - k,
-                static_cast<size_t>(k));
-    decoder->reservoirLength += k;
-}
-
 // Rounded mean magnitude of each subband over the slots and channels.
 void ComputeBandMagnitudes(const Mp3Decoder* decoder, int32_t slots, int32_t* magnitudes) {
     const int32_t n = slots * decoder->channelCount;
@@ -174,42 +145,8 @@ int32_t DecodeFrame(Mp3Decoder* decoder, const uint8_t* frame, int32_t length, i
     const int32_t channels = decoder->channelCount;
     int16_t* out = static_cast<int16_t*>(pcm);
     for (int c = 0; c < channels; c++) {
-        for (int t = 0; t < slots; t++) {
-            SynthesizeSlot(decoder->subbandSamples[c][t], decoder->synthesisHistory[c],
-                           &decoder->synthesisOffset[c], &decoder->roundingCarry,
-                           out + 32 * channels * t + c, channels);
-        }
+        SynthesizeSlots(decoder->subbandSamples[c], slots, decoder->synthesisHistory[c],
+                        &decoder->synthesisOffset[c], &decoder->roundingCarry, out + c, channels);
     }
     return slots * channels * 64;
-}
-
-// >> bit reservoir
-
-// Points mainReader main_data_begin bytes back into the reservoir and saves the frame's reader.
-void BeginMainData(Mp3Decoder* decoder, int32_t mainDataBegin) {
-    if (mainDataBegin > decoder->reservoirLength) decoder->reservoirLength = mainDataBegin;
-    // Look-ahead: the frame's first main-data bytes follow the reservoir, so
-    // reads that run past its end see the right continuation.
-    uint8_t* lookAhead = decoder->reservoir + decoder->reservoirLength;
-    BitReader probe = decoder->mainReader;
-    for (int i = 0; i < 24; i++) {
-        lookAhead[i] = static_cast<uint8_t>(FetchWord(&probe) >> 24);
-        probe.bitPos += 8;
-    }
-    decoder->frameReader = decoder->mainReader;
-    const int32_t first = decoder->reservoirLength - mainDataBegin;
-    InitBitReader(&decoder->mainReader, decoder->reservoir + first, mainDataBegin * 8,
-                  ReservoirCapacity - first);
-}
-
-// Switches to the frame's data once the reservoir is used up.
-void SwitchToFrameData(Mp3Decoder* decoder, int32_t* position, int32_t* regionEnd,
-                       int32_t* granuleEnd) {
-    if (!decoder->frameReader.start || *position < decoder->mainReader.sizeBits) return;
-    decoder->mainReader = decoder->frameReader;
-    decoder->frameReader = BitReader{};
-    decoder->mainReader.bitPos += *position - *regionEnd;
-    *granuleEnd += decoder->mainReader.bitPos - *position;
-    *regionEnd = *granuleEnd;
-    *position = decoder->mainReader.bitPos;
 }

@@ -35,6 +35,7 @@
 
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -156,6 +157,28 @@ inline uint32_t FetchWord(const BitReader* reader) {
     return word;
 }
 
+// The 64 bits starting at the byte of bitPos, big-endian; zeros past the end.
+inline uint64_t FetchLongWord(const BitReader* reader) {
+    const uint32_t byte = static_cast<uint32_t>(reader->bitPos) >> 3;
+    const uint32_t readable = static_cast<uint32_t>(reader->readableBytes);
+    uint64_t word = 0;
+    if (byte + 8 <= readable && byte + 8 > byte) {
+        std::memcpy(&word, reader->start + byte, sizeof word);
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    } else {
+        for (uint32_t i = 0; i < 8; i++) {
+            const uint32_t at = byte + i;
+            word = (word << 8) | (at >= byte && at < readable ? reader->start[at] : 0u);
+        }
+    }
+    return word;
+}
+
+// The next 64 bits at bitPos (at least 57 of them valid), without consuming.
+inline uint64_t PeekLongWord(const BitReader* reader) {
+    return FetchLongWord(reader) << (reader->bitPos & 7);
+}
+
 // The next 32 bits at bitPos (at least 25 of them valid), without consuming.
 inline uint32_t PeekWord(const BitReader* reader) {
     return FetchWord(reader) << (reader->bitPos & 7);
@@ -179,6 +202,10 @@ inline void SkipBits(BitReader* reader, int n) {
 }
 
 // >> bit reservoir
+
+// Keeps the frame's unread main data (and any unread reservoir bytes) for the
+// next frame; slots < 0 when the frame's data was unusable (its tail is kept).
+void KeepReservoir(Mp3Decoder* decoder, const uint8_t* frame, int32_t length, int32_t slots);
 
 // Positions the main data main_data_begin bytes back in the reservoir, right
 // after the side information has been read.

@@ -12,6 +12,7 @@
 #include "mp3/side_info.h"
 
 LookupTable BigValueTables[16];
+LookupTable WideBigValueTables[16];
 LookupTable Count1Tables[2];
 
 // >> table construction
@@ -108,6 +109,11 @@ bool BuildHuffmanLookupTables() {
         if (BuildLookupTable(&BigValueTables[d], 7, 512, lengths, 1, 1, codes, 2, 2, 0, 0) < 0) {
             return false;
         }
+        ResetLookupTable(&WideBigValueTables[d], WideRootBits);
+        if (BuildLookupTable(&WideBigValueTables[d], WideRootBits, 512, lengths, 1, 1, codes, 2, 2,
+                             0, 0) < 0) {
+            return false;
+        }
     }
     const int32_t count1Bits[2] = {7, 4};
     for (int t = 0; t < 2; t++) {
@@ -122,16 +128,26 @@ bool BuildHuffmanLookupTables() {
 
 // >> decoding
 
-// One requantised big value v (> 0) at exponent e, with its linbits and sign bit.
-static inline int32_t ReadBigValue(BitReader* reader, int32_t v, int32_t linbits, int32_t e) {
-    int32_t magnitude;
+// One requantised big value v (0..15) at exponent e, taking its linbits and
+// sign bit (none for 0) from word at *used; the bits of one pair fit one
+// 64-bit peek (at most 19 + 2 x (13 + 1) = 47 of its 57 valid bits). The
+// zero and sign cases are arithmetic, not branches.
+static inline int32_t TakeBigValue(uint64_t word, int32_t* used, int32_t v, int32_t linbits,
+                                   int32_t e) {
+    uint32_t magnitude;
     if (v < 15) {
-        magnitude = PowerTable[e][v];
+        magnitude = static_cast<uint32_t>(PowerTable[e][v]); // PowerTable[e][0] is 0
     } else {
-        if (linbits) v += static_cast<int32_t>(ReadBits(reader, linbits));
-        magnitude = RequantiseLarge(v, e);
+        if (linbits) {
+            v += static_cast<int32_t>((word << *used) >> (64 - linbits));
+            *used += linbits;
+        }
+        magnitude = static_cast<uint32_t>(RequantiseLarge(v, e));
     }
-    return ReadBit(reader) ? WrapNeg(magnitude) : magnitude;
+    const uint32_t present = v != 0;
+    const uint32_t negative = static_cast<uint32_t>((word << *used) >> 63) & present;
+    *used += static_cast<int32_t>(present);
+    return static_cast<int32_t>((magnitude ^ (0u - negative)) + negative);
 }
 
 // Big-value pairs, then count1 quadruples, then zeros.
@@ -151,7 +167,7 @@ int32_t DecodeSpectrum(Mp3Decoder* decoder, ChannelGranule* granule, int32_t gra
             s += 2 * pairs;
             continue;
         }
-        const LookupTable* table = &BigValueTables[selection.table];
+        const LookupTable* table = &WideBigValueTables[selection.table];
         const int32_t linbits = selection.linbits;
         for (int32_t k = 0; k < pairs; k++) {
             int32_t position = reader->bitPos;
@@ -159,23 +175,15 @@ int32_t DecodeSpectrum(Mp3Decoder* decoder, ChannelGranule* granule, int32_t gra
                 SwitchToFrameData(decoder, &position, &regionEnd, &end);
                 if (position >= regionEnd) break;
             }
-            const int32_t symbol = ReadCode(reader, table);
-            if (symbol == 0) {
-                lines[s] = 0;
-                lines[s + 1] = 0;
-            } else {
-                const int32_t e = ExponentScratch[s];
-                const int32_t x = symbol >> 5;
-                const int32_t y = symbol & 15;
-                if (symbol & 16) {
-                    lines[s] = ReadBigValue(reader, x, linbits, e);
-                    lines[s + 1] = ReadBigValue(reader, y, linbits, e);
-                } else {
-                    const int32_t value = ReadBigValue(reader, x + y, linbits, e);
-                    lines[s] = y ? 0 : value;
-                    lines[s + 1] = y ? value : 0;
-                }
-            }
+            // One peek holds the whole pair: code word, linbits and signs.
+            const uint64_t word = PeekLongWord(reader);
+            int32_t used = 0;
+            const int32_t symbol = DecodeCode(word, table, &used);
+            // x then y, each with its linbits and sign: the standard's bit order.
+            const int32_t e = ExponentScratch[s];
+            lines[s] = TakeBigValue(word, &used, symbol >> 5, linbits, e);
+            lines[s + 1] = TakeBigValue(word, &used, symbol & 15, linbits, e);
+            reader->bitPos += used;
             s += 2;
         }
     }
@@ -195,15 +203,18 @@ int32_t DecodeSpectrum(Mp3Decoder* decoder, ChannelGranule* granule, int32_t gra
             if (position >= regionEnd) break;
         }
         last = position;
-        const int32_t symbol = ReadCode(reader, quadTable);
+        const uint64_t word = PeekLongWord(reader);
+        int32_t used = 0;
+        const int32_t symbol = DecodeCode(word, quadTable, &used);
         for (int b = 0; b < 4; b++) {
-            int32_t value = 0;
-            if (symbol & (8 >> b)) {
-                value = UnitPowerTable[ExponentScratch[s + b]];
-                if (ReadBit(reader)) value = WrapNeg(value);
-            }
-            lines[s + b] = value;
+            const uint32_t present = static_cast<uint32_t>(symbol >> (3 - b)) & 1;
+            const uint32_t magnitude =
+                static_cast<uint32_t>(UnitPowerTable[ExponentScratch[s + b]]) & (0u - present);
+            const uint32_t negative = static_cast<uint32_t>((word << used) >> 63) & present;
+            used += static_cast<int32_t>(present);
+            lines[s + b] = static_cast<int32_t>((magnitude ^ (0u - negative)) + negative);
         }
+        reader->bitPos += used;
         s += 4;
     }
 

@@ -45,6 +45,13 @@ extern const uint8_t Count1CodeWords[2][16];
 // Lookup tables by directory entry (entry 0 is never built).
 extern LookupTable BigValueTables[16];
 
+// Index bits of the root of the wide big-value tables.
+constexpr int32_t WideRootBits = 10;
+
+// The same codes with a 10-bit root, used by DecodeSpectrum: almost every
+// pair of the common tables resolves in one look-up, the longest in two.
+extern LookupTable WideBigValueTables[16];
+
 // Lookup tables of count1 tables A and B.
 extern LookupTable Count1Tables[2];
 
@@ -77,6 +84,26 @@ inline int32_t ReadCode(BitReader* reader, const LookupTable* table) {
         }
     }
     reader->bitPos += consumed + e.length;
+    return e.symbol;
+}
+
+// Decodes one code word from the top of a 64-bit peek with a lookup table;
+// returns its symbol and adds its length to *used.
+inline int32_t DecodeCode(uint64_t word, const LookupTable* table, int32_t* used) {
+    const LookupEntry* entries = table->entries;
+    LookupEntry e = entries[word >> (64 - table->rootBits)];
+    int32_t consumed = 0;
+    if (e.length < 0) {
+        consumed = table->rootBits;
+        int32_t bits = -e.length;
+        e = entries[e.symbol + ((word << consumed) >> (64 - bits))];
+        if (e.length < 0) {
+            consumed += bits;
+            bits = -e.length;
+            e = entries[e.symbol + ((word << consumed) >> (64 - bits))];
+        }
+    }
+    *used += consumed + e.length;
     return e.symbol;
 }
 

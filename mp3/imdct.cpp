@@ -5,35 +5,19 @@
 // subband.
 
 #include "mp3/imdct.h"
+#include "mp3/imdct_constants.h"
 
 #include <cmath>
 
 #include "mp3/decoder.h"
 #include "mp3/fixed_point.h"
+#include "mp3/kernels.h"
 #include "mp3/side_info.h"
 
 int32_t AliasCoefficients[8][4];
 int32_t ImdctWindows[8][36];
 
 // >> constants
-
-// cos(k pi / 18) / 2 as MULH factors, and the negated or doubled forms formed in 32 bits.
-static constexpr int32_t C1 = 0x7E0E2E32;
-static constexpr int32_t C2 = 0x7847D909;
-static constexpr int32_t C3 = 0x6ED9EBA1;
-static constexpr int32_t C5 = 0x5246DD49;
-static constexpr int32_t MinusTwoC8 = static_cast<int32_t>(0xD38BCB04u);
-static constexpr int32_t MinusC4 = static_cast<int32_t>(0x9DF24175u);
-static constexpr int32_t MinusC3 = static_cast<int32_t>(0x9126145Fu);
-static constexpr int32_t MinusTwoC7 = static_cast<int32_t>(0xA8715E2Eu);
-static constexpr int32_t MinusC5 = -C5;
-
-// 0.5 / cos(pi (2 i + 1) / 36) in Q15, i = 0..8.
-static constexpr int32_t K[9] = {16447, 16962, 18078, 20001, 23170, 28565, 38768, 63303, 187985};
-
-// The same as MULH factors, halved (i = 0..5) or quartered (i = 6, 7).
-static constexpr int32_t H[8] = {1077843343, 1111619334, 1184743019, 1310796734,
-                                 1518500250, 1872011742, 1270344802, 2074309917};
 
 // Alias-reduction coefficients c_i of the standard.
 static const float AliasC[8] = {-0.6f,   -0.535f, -0.33f,   -0.185f,
@@ -91,6 +75,7 @@ void BuildImdctWindows() {
             ImdctWindows[row + 4][i] = (i & 1) ? -ImdctWindows[row][i] : ImdctWindows[row][i];
         }
     }
+    BuildImdctSimdTables();
 }
 
 // >> reordering and alias reduction
@@ -119,7 +104,11 @@ void ReduceAliasing(ChannelGranule* granule) {
         if (!granule->mixed_block_flag) return;
         boundaries = 1;
     }
-    int32_t* lines = granule->SpectralLines;
+    Kernels->reduceAliasing(granule->SpectralLines, boundaries);
+}
+
+// The butterflies, the reference for the vector kernels.
+void ReduceAliasingScalar(int32_t* lines, int32_t boundaries) {
     for (int32_t b = 1; b <= boundaries; b++) {
         for (int i = 0; i < 8; i++) {
             int32_t* lo = &lines[18 * b - 1 - i];
@@ -250,6 +239,16 @@ static void ShortSubband(const int32_t* lines, const int32_t* w, int32_t* v, int
     }
 }
 
+// Long-block IMDCT of the first count subbands, the reference for the vector kernels.
+int32_t ImdctLongScalar(int32_t* lines, int32_t* overlap, int32_t count, int32_t blockType,
+                        int32_t (*slots)[32]) {
+    for (int32_t j = 0; j < count; j++) {
+        Imdct36(lines + 18 * j, overlap + 18 * j, ImdctWindows[blockType + (j & 1) * 4],
+                &slots[0][j]);
+    }
+    return count;
+}
+
 // Long subbands, short subbands, then the silent ones above the limit.
 void HybridFilter(ChannelGranule* granule, int32_t (*slots)[32], int32_t* overlap) {
     int32_t* lines = granule->SpectralLines;
@@ -265,15 +264,23 @@ void HybridFilter(ChannelGranule* granule, int32_t (*slots)[32], int32_t* overla
 
     const int32_t blockType = granule->block_type;
     const bool mixed = granule->mixed_block_flag != 0;
-    const int32_t longCount = blockType != 2 ? limit : (mixed ? 2 : 0);
-    for (int32_t j = 0; j < longCount; j++) {
-        const int32_t row = ((mixed && j < 2) ? 0 : blockType) + (j & 1) * 4;
-        Imdct36(lines + 18 * j, overlap + 18 * j, ImdctWindows[row], &slots[0][j]);
+    int32_t done = limit; // subbands transformed so far
+    if (blockType != 2 && !mixed) {
+        done = Kernels->imdctLong(lines, overlap, limit, blockType, slots);
+    } else {
+        // The mixed flag puts subbands 0 and 1 on the normal window, also
+        // when a stream sets it on a start or stop block.
+        const int32_t longCount = blockType != 2 ? limit : (mixed ? 2 : 0);
+        for (int32_t j = 0; j < longCount; j++) {
+            const int32_t row = ((mixed && j < 2) ? 0 : blockType) + (j & 1) * 4;
+            Imdct36(lines + 18 * j, overlap + 18 * j, ImdctWindows[row], &slots[0][j]);
+        }
+        for (int32_t j = longCount; j < limit; j++) {
+            ShortSubband(lines + 18 * j, ImdctWindows[2 + (j & 1) * 4], overlap + 18 * j,
+                         &slots[0][j]);
+        }
     }
-    for (int32_t j = longCount; j < limit; j++) {
-        ShortSubband(lines + 18 * j, ImdctWindows[2 + (j & 1) * 4], overlap + 18 * j, &slots[0][j]);
-    }
-    for (int32_t j = limit; j < 32; j++) {
+    for (int32_t j = done; j < 32; j++) {
         int32_t* v = overlap + 18 * j;
         for (int t = 0; t < 18; t++) {
             slots[t][j] = v[t];

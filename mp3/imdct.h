@@ -23,8 +23,11 @@ extern int32_t ImdctWindows[8][36];
 // Builds AliasCoefficients.
 void BuildAliasCoefficients();
 
-// Builds ImdctWindows.
+// Builds ImdctWindows and the vector kernels' window tables.
 void BuildImdctWindows();
+
+// Builds the vector kernels' window tables from ImdctWindows.
+void BuildImdctSimdTables();
 
 // Puts the lines of each short band in window-interleaved order (short blocks only).
 void ReorderShortBlocks(const Mp3Decoder* decoder, ChannelGranule* granule);

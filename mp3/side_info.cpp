@@ -92,7 +92,14 @@ static bool ReadGranuleFields(Mp3Decoder* decoder, ChannelGranule* gc) {
         gc->table_select[0] = static_cast<int32_t>(ReadBits(r, 5));
         gc->table_select[1] = static_cast<int32_t>(ReadBits(r, 5));
         for (int w = 0; w < 3; w++) gc->subblock_gain[w] = static_cast<int32_t>(ReadBits(r, 3));
-        region0End = (gc->block_type == 2 || rate <= 2) ? 18 : (rate <= 7 ? 27 : 54);
+        // Region 0 of a short-block granule covers the first three short
+        // bands (3 x 3 windows x 4 lines, pair 18); at 8000 Hz those bands
+        // are 8 lines wide, so it ends at pair 36.
+        if (gc->block_type == 2) {
+            region0End = rate == 8 ? 36 : 18;
+        } else {
+            region0End = rate <= 2 ? 18 : (rate <= 7 ? 27 : 54);
+        }
         region1End = 288;
     } else {
         gc->block_type = 0;

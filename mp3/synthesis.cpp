@@ -7,6 +7,7 @@
 #include "mp3/synthesis.h"
 
 #include "mp3/fixed_point.h"
+#include "mp3/kernels.h"
 
 int16_t SynthesisWindow[512];
 int16_t SynthesisTaps[8][4][16];
@@ -85,6 +86,7 @@ void BuildSynthesisWindow() {
             SynthesisTaps[i][3][k] = static_cast<int16_t>(k ? -w[64 * i + 48 - k] : 0);
         }
     }
+    BuildSynthesisSimdTables();
 }
 
 // >> DCT
@@ -128,18 +130,8 @@ static inline void EmitSample(uint32_t sum, int32_t* carry, int16_t* out) {
     *carry = g & 16383;
 }
 
-// One slot: DCT, history update, windowed sums, error-feedback rounding.
-void SynthesizeSlot(int32_t* samples, int16_t* history, int32_t* offset, int32_t* carry,
-                    int16_t* out, int32_t stride) {
-    int32_t X[32];
-    Dct32(samples, X);
-    const int32_t off = *offset;
-    for (int i = 0; i < 32; i++) {
-        const int16_t v = SaturateToInt16(X[i]);
-        history[off + i] = v;
-        history[off + 512 + i] = v;
-    }
-
+// The windowed sums of one slot, the reference for the vector kernels.
+void WindowSumsScalar(const int16_t* history, int32_t off, uint32_t* acc) {
     // The standard's 64 matrixed values V of a slot follow from its 32 stored
     // values X: V[i] = X[i + 16] (i < 16), V[16] = 0, V[i] = -X[48 - i]
     // (17..47), V[i] = -X[i - 48] (48..63). Slot s back lies at off + 32 s.
@@ -160,11 +152,32 @@ void SynthesizeSlot(int32_t* samples, int16_t* history, int32_t* offset, int32_t
         }
         first -= static_cast<uint32_t>(SynthesisWindow[64 * i + 32] * b[16]);
     }
-    uint32_t acc[32];
     acc[0] = low[0] + first;
     for (int j = 1; j < 16; j++) acc[j] = low[j] + lowMirror[16 - j];
     acc[16] = high[0];
     for (int j = 17; j < 32; j++) acc[j] = high[j - 16] + highMirror[32 - j];
+}
+
+// The DCTs of count slots, saturated, the reference for the vector kernels.
+void DctSlotsScalar(const int32_t (*samples)[32], int32_t count, int16_t (*out)[32]) {
+    for (int32_t s = 0; s < count; s++) {
+        int32_t in[32], X[32];
+        for (int i = 0; i < 32; i++) in[i] = samples[s][i];
+        Dct32(in, X);
+        for (int i = 0; i < 32; i++) out[s][i] = SaturateToInt16(X[i]);
+    }
+}
+
+// A slot from its saturated DCT: history update, windowed sums, error-feedback rounding.
+static inline void SynthesizeFromDct(const int16_t* X, int16_t* history, int32_t* offset,
+                                     int32_t* carry, int16_t* out, int32_t stride) {
+    const int32_t off = *offset;
+    for (int i = 0; i < 32; i++) {
+        history[off + i] = X[i];
+        history[off + 512 + i] = X[i];
+    }
+    uint32_t acc[32];
+    Kernels->windowSums(history, off, acc);
 
     // Outputs in the order 0, 1, 31, 2, 30, ..., 15, 17, 16, carrying the low 14 bits.
     EmitSample(acc[0], carry, out);
@@ -174,4 +187,28 @@ void SynthesizeSlot(int32_t* samples, int16_t* history, int32_t* offset, int32_t
     }
     EmitSample(acc[16], carry, out + 16 * stride);
     *offset = (off - 32) & 511;
+}
+
+// One slot: DCT, history update, windowed sums, error-feedback rounding.
+void SynthesizeSlot(int32_t* samples, int16_t* history, int32_t* offset, int32_t* carry,
+                    int16_t* out, int32_t stride) {
+    int32_t X[32];
+    Dct32(samples, X);
+    int16_t stored[32];
+    for (int i = 0; i < 32; i++) stored[i] = SaturateToInt16(X[i]);
+    SynthesizeFromDct(stored, history, offset, carry, out, stride);
+}
+
+// Slots in time order, their DCTs eight at a time.
+void SynthesizeSlots(const int32_t (*samples)[32], int32_t slots, int16_t* history, int32_t* offset,
+                     int32_t* carry, int16_t* out, int32_t stride) {
+    for (int32_t first = 0; first < slots; first += 8) {
+        const int32_t count = slots - first < 8 ? slots - first : 8;
+        int16_t X[8][32];
+        Kernels->dctSlots(samples + first, count, X);
+        for (int32_t s = 0; s < count; s++) {
+            SynthesizeFromDct(X[s], history, offset, carry, out + 32 * stride * (first + s),
+                              stride);
+        }
+    }
 }

@@ -28,8 +28,11 @@ extern int16_t SynthesisTaps[8][4][16];
 // The 31 factors of the 32-point DCT: lengths 32, 16, 8, 4, 2 in turn.
 extern const DctFactor DctFactors[31];
 
-// Builds SynthesisWindow.
+// Builds SynthesisWindow, SynthesisTaps and the vector kernels' tap tables.
 void BuildSynthesisWindow();
+
+// Builds the vector kernels' interleaved tap tables from SynthesisTaps.
+void BuildSynthesisSimdTables();
 
 // 32-point DCT-II in natural order, unity gain; in may be overwritten.
 void Dct32(int32_t* in, int32_t* out);
@@ -39,3 +42,9 @@ void Dct32(int32_t* in, int32_t* out);
 // out[stride], ..., out[31 stride].
 void SynthesizeSlot(int32_t* samples, int16_t* history, int32_t* offset, int32_t* carry,
                     int16_t* out, int32_t stride);
+
+// Synthesises slots consecutive slots of one channel (samples[t], not
+// changed), as SynthesizeSlot on each in turn; slot t's output starts at
+// out[32 stride t].
+void SynthesizeSlots(const int32_t (*samples)[32], int32_t slots, int16_t* history, int32_t* offset,
+                     int32_t* carry, int16_t* out, int32_t stride);

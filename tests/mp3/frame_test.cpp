@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "mp3/decoder.h"
 #include "mp3/side_info.h"
@@ -108,6 +109,48 @@ TEST(FrameHeader, FreeFormatIsRefused) {
     EXPECT_EQ(DecodeOne(d, data, &pcmBytes), -1);
     EXPECT_EQ(d->frameBytes, -1);
     EXPECT_EQ(pcmBytes, 77);
+}
+
+TEST(FrameSearch, FreeFormatWordBetweenFramesIsSkipped) {
+    // FF FB 00 00 after frame 10 looks like a free-format header; the search
+    // must skip it and go on, and the stream decodes exactly as without it.
+    const std::vector<uint8_t> clean =
+        LoadFile(std::string(TEST_DATA_DIR) + "/mp3/mpeg1-44100-joint.mp3");
+    ASSERT_FALSE(clean.empty());
+    std::vector<uint8_t> data = clean;
+    Mp3Decoder* d = FreshDecoder();
+    static int16_t pcm[2304];
+    int32_t position = 0;
+    for (int frame = 0; frame < 11; frame++) {
+        int32_t pcmBytes = -1;
+        position += FindAndDecodeFrame(d, data.data() + position,
+                                       static_cast<int32_t>(data.size()) - position, pcm, &pcmBytes,
+                                       nullptr);
+    }
+    const uint8_t word[4] = {0xFF, 0xFB, 0x00, 0x00};
+    data.insert(data.begin() + position, word, word + 4);
+    int32_t frameSamples = 0;
+    const std::vector<int16_t> expected = DecodeWholeStream(clean, &frameSamples);
+    const std::vector<int16_t> decoded = DecodeWholeStream(data);
+    EXPECT_EQ(decoded.size() / frameSamples, expected.size() / frameSamples);
+    EXPECT_TRUE(decoded == expected);
+    // The frame after the word counts the four skipped bytes.
+    d = FreshDecoder();
+    int32_t pcmBytes = -1;
+    position = 0;
+    int32_t consumed = 0;
+    for (int frame = 0; frame < 12; frame++) {
+        consumed = FindAndDecodeFrame(d, data.data() + position,
+                                      static_cast<int32_t>(data.size()) - position, pcm, &pcmBytes,
+                                      nullptr);
+        position += consumed;
+    }
+    const uint8_t* header = data.data() + position - consumed + 4;
+    Mp3Decoder probe{};
+    ASSERT_EQ(ParseHeader(&probe, (uint32_t{header[0]} << 24) | (uint32_t{header[1]} << 16) |
+                                      (uint32_t{header[2]} << 8) | header[3]),
+              0);
+    EXPECT_EQ(consumed, 4 + probe.frameBytes);
 }
 
 TEST(FrameDecode, SilentFramesYieldPcmByVersionAndChannels) {
@@ -255,13 +298,17 @@ TEST(SideInfo, RegionsFromRegionCountsAndBigValues) {
 TEST(SideInfo, BandSplitByBlockTypeAndRate) {
     struct Case {
         uint32_t header, blockType, mixed;
-        int32_t longBandCount, firstShortBand;
+        int32_t longBandCount, firstShortBand, region0Pairs;
     } cases[] = {
-        {Mpeg1Mono128, 2, 1, 8, 3},                 // mixed at 44100: 36 long lines
-        {MakeHeader(0, 1, 2, 0, 3, 0), 2, 1, 4, 2}, // mixed at 8000: 48 long lines
-        {MakeHeader(2, 8, 0, 0, 3, 0), 2, 1, 6, 3}, // mixed at 22050
-        {Mpeg1Mono128, 2, 0, 0, 0},                 // short
-        {Mpeg1Mono128, 1, 0, 22, 13},               // start block
+        {Mpeg1Mono128, 2, 1, 8, 3, 18},                   // mixed at 44100: 36 long lines
+        {MakeHeader(0, 1, 2, 0, 3, 0), 2, 1, 4, 2, 36},   // mixed at 8000: 48 long lines
+        {MakeHeader(2, 8, 0, 0, 3, 0), 2, 1, 6, 3, 18},   // mixed at 22050
+        {Mpeg1Mono128, 2, 0, 0, 0, 18},                   // short: three bands of 3 x 4 lines
+        {MakeHeader(0, 1, 2, 0, 3, 0), 2, 0, 0, 0, 36},   // short at 8000: 3 x 8 lines each
+        {MakeHeader(2, 8, 0, 0, 3, 0), 2, 0, 0, 0, 18},   // short at 22050
+        {MakeHeader(0, 1, 2, 0, 3, 0), 1, 0, 22, 13, 54}, // start block at 8000
+        {MakeHeader(2, 8, 0, 0, 3, 0), 3, 0, 22, 13, 27}, // stop block at 22050
+        {Mpeg1Mono128, 1, 0, 22, 13, 18},                 // start block
     };
     for (const Case& c : cases) {
         Mp3Decoder* d = FreshDecoder();
@@ -269,6 +316,7 @@ TEST(SideInfo, BandSplitByBlockTypeAndRate) {
         g.window_switching = 1;
         g.block_type = c.blockType;
         g.mixed = c.mixed;
+        g.big_values = 288;
         Mp3Decoder probe{};
         ParseHeader(&probe, c.header);
         BitWriter side;
@@ -283,6 +331,8 @@ TEST(SideInfo, BandSplitByBlockTypeAndRate) {
         EXPECT_GT(pcmBytes, 0);
         EXPECT_EQ(ChannelGranules[0][0].longBandCount, c.longBandCount) << std::hex << c.header;
         EXPECT_EQ(ChannelGranules[0][0].firstShortBand, c.firstShortBand);
+        EXPECT_EQ(ChannelGranules[0][0].regionPairs[0], c.region0Pairs);
+        EXPECT_EQ(ChannelGranules[0][0].regionPairs[1], 288 - c.region0Pairs);
     }
 }
 

@@ -57,6 +57,11 @@ TEST(HuffmanTables, EveryCodeDecodesToItsPairThroughTheLookup) {
                 const int32_t symbol = ReadCode(&r, &BigValueTables[d]);
                 ASSERT_EQ(symbol, (x << 5) | (x && y ? 16 : 0) | y) << d << " " << x << " " << y;
                 ASSERT_EQ(r.bitPos, n);
+                // The wide tables that DecodeSpectrum reads give the same symbol and length.
+                int32_t used = 0;
+                r.bitPos = 0;
+                ASSERT_EQ(DecodeCode(PeekLongWord(&r), &WideBigValueTables[d], &used), symbol);
+                ASSERT_EQ(used, n);
             }
         }
         EXPECT_EQ(kraft, 1.0) << "directory entry " << d << " is not a complete prefix code";

@@ -59,3 +59,30 @@ inline Mp3Decoder* FreshDecoder() {
     std::memset(decoder, 0, sizeof(Mp3Decoder));
     return decoder;
 }
+
+// Decodes a whole stream from a fresh decoder; a frame without audio becomes
+// silence of a frame's length, as the sound output plays it. Stores the
+// samples of one frame (all channels) when samplesPerFrame is given.
+inline std::vector<int16_t> DecodeWholeStream(const std::vector<uint8_t>& data,
+                                              int32_t* samplesPerFrame = nullptr) {
+    Mp3Decoder* d = FreshDecoder();
+    std::vector<int16_t> out;
+    static int16_t pcm[2304];
+    int32_t position = 0;
+    for (;;) {
+        int32_t pcmBytes = -1;
+        const int32_t consumed = FindAndDecodeFrame(d, data.data() + position,
+                                                    static_cast<int32_t>(data.size()) - position,
+                                                    pcm, &pcmBytes, nullptr);
+        if (consumed < 0) break;
+        position += consumed;
+        const int32_t frameSamples = (d->lowSamplingFrequency ? 576 : 1152) * d->channelCount;
+        if (samplesPerFrame) *samplesPerFrame = frameSamples;
+        if (pcmBytes > 0) {
+            out.insert(out.end(), pcm, pcm + pcmBytes / 2);
+        } else {
+            out.insert(out.end(), static_cast<size_t>(frameSamples), 0);
+        }
+    }
+    return out;
+}

@@ -203,6 +203,69 @@ TEST(Stereo, IntensityPositionsAndMiddleSide) {
     }
 }
 
+TEST(Stereo, IntensityTablesLimitsAndBandCounts) {
+    // Left 1000 and right 0 everywhere; the right channel's factors steer.
+    struct Case {
+        const char* what;
+        int32_t lsf, rateIndex, mixed, scalefacCompress, fill;
+        int32_t factorAt[2], factor[2]; // two factors set apart from fill
+        int32_t line, left, right;
+    } cases[] = {
+        {"MPEG-2 table 0, position 1", 1, 3, 0, 0, 1, {0, 0}, {1, 1}, 100, 840, 1000},
+        {"MPEG-2 table 1, position 1", 1, 3, 0, 1, 1, {0, 0}, {1, 1}, 100, 707, 1000},
+        {"MPEG-2 table 0, position 2", 1, 3, 0, 2, 2, {0, 0}, {2, 2}, 100, 1000, 840},
+        {"MPEG-2 position 15 is below the limit", 1, 3, 0, 0, 15, {0, 0}, {15, 15}, 100, 250, 1000},
+        {"MPEG-2 position 16 is the limit", 1, 3, 0, 0, 16, {0, 0}, {16, 16}, 100, 1000, 0},
+        {"MPEG-1 position 7 is the limit", 0, 0, 0, 0, 7, {0, 0}, {7, 7}, 100, 1000, 0},
+        {"MPEG-1 band 21 uses band 20's factor", 0, 0, 0, 0, 3, {20, 21}, {0, 7}, 500, 0, 1000},
+        {"MPEG-1 mixed: long band 7", 0, 0, 1, 0, 3, {7, 8}, {6, 0}, 32, 1000, 0},
+        {"MPEG-1 mixed: short band 3, window 0", 0, 0, 1, 0, 3, {7, 8}, {6, 0}, 36, 0, 1000},
+        {"MPEG-1 mixed: short band 3, window 1", 0, 0, 1, 0, 3, {7, 8}, {6, 0}, 40, 500, 500},
+        {"MPEG-1 mixed: band 12 uses band 11's factors",
+         0,
+         0,
+         1,
+         0,
+         3,
+         {34, 37},
+         {6, 0},
+         575,
+         1000,
+         0},
+        {"MPEG-2 mixed: long band 5", 1, 3, 1, 0, 0, {5, 6}, {1, 2}, 30, 840, 1000},
+        {"MPEG-2 mixed: short band 3, window 0", 1, 3, 1, 0, 0, {5, 6}, {1, 2}, 36, 1000, 840},
+    };
+    for (const Case& c : cases) {
+        Mp3Decoder* d = FreshDecoder();
+        d->channelCount = 2;
+        d->modeExtension = 1;
+        d->lowSamplingFrequency = c.lsf;
+        d->sampleRateIndex = c.rateIndex;
+        for (int ch = 0; ch < 2; ch++) {
+            ChannelGranule* gc = &ChannelGranules[ch][0];
+            std::memset(gc, 0, sizeof *gc);
+            if (c.mixed) {
+                gc->block_type = 2;
+                gc->mixed_block_flag = 1;
+                gc->longBandCount = c.lsf ? 6 : 8;
+                gc->firstShortBand = 3;
+            } else {
+                gc->firstShortBand = 13;
+                gc->longBandCount = 22;
+            }
+            gc->scalefac_compress = c.scalefacCompress;
+            for (int i = 0; i < 576; i++) gc->SpectralLines[i] = ch ? 0 : 1000;
+            for (int i = 0; i < 40; i++) gc->scaleFactors[i] = static_cast<uint8_t>(c.fill);
+            for (int k = 0; k < 2; k++) {
+                gc->scaleFactors[c.factorAt[k]] = static_cast<uint8_t>(c.factor[k]);
+            }
+        }
+        ProcessStereo(d, &ChannelGranules[0][0], &ChannelGranules[1][0]);
+        EXPECT_EQ(ChannelGranules[0][0].SpectralLines[c.line], c.left) << c.what;
+        EXPECT_EQ(ChannelGranules[1][0].SpectralLines[c.line], c.right) << c.what;
+    }
+}
+
 TEST(Stereo, NonZeroRightWindowStopsIntensityForThatWindowOnly) {
     Mp3Decoder* d = FreshDecoder();
     d->channelCount = 2;

@@ -207,7 +207,9 @@ struct PlaybackRun {
 PlaybackRun* OneRun = nullptr;
 
 // mp3decode of the track from frame `from` on (the bytes from its header to
-// the end of the file); empty when the command fails.
+// the end of the file), without the silent blocks mp3decode writes for first
+// frames that give no audio (the program plays those as silence before the
+// sound); empty when the command fails.
 Samples DecodeFrom(PlaybackRun* run, int32_t from) {
     std::string input = run->directory + "/from_" + std::to_string(from) + ".mp3";
     std::string output = input + ".raw";
@@ -217,7 +219,16 @@ Samples DecodeFrom(PlaybackRun* run, int32_t from) {
     std::string command =
         std::string(TEST_BINARY_DIR) + "/mp3decode '" + input + "' '" + output + "' 2>/dev/null";
     if (system(command.c_str()) != 0) return {};
-    return SamplesOf(ReadWholeFile(output));
+    Samples decoded = SamplesOf(ReadWholeFile(output));
+    size_t silent = 0;
+    while (silent + BLOCK_SAMPLES <= decoded.size() &&
+           std::all_of(decoded.begin() + (int64_t)silent,
+                       decoded.begin() + (int64_t)(silent + BLOCK_SAMPLES),
+                       [](int16_t v) { return v == 0; })) {
+        silent += BLOCK_SAMPLES;
+    }
+    decoded.erase(decoded.begin(), decoded.begin() + (int64_t)silent);
+    return decoded;
 }
 
 // The block b of the recording, counted from the music's start.
@@ -407,8 +418,8 @@ TEST_F(Playback, FromItsStartPlaysWhatTheDecoderGives) {
     // The program did what each key asked, in turn (the other cases check
     // how it sounded).
     EXPECT_EQ(run.driveProblem, "");
-    // Every frame of the generated track gives audio: mp3decode, which writes
-    // nothing for a frame without audio, wrote one block per frame.
+    // Every frame of the generated track gives audio: mp3decode wrote one
+    // block per frame.
     EXPECT_EQ(run.track.size(), (size_t)TRACK_FRAMES * BLOCK_SAMPLES);
     // Before the music: whole device buffers of silence (512 pairs each)
     // while the device waited to play, then the 16 zeroed blocks.
@@ -454,8 +465,9 @@ TEST_F(Playback, RightFadesOutAndPlaysTheSecondSectionWithItsFadeIn) {
     // The rest of the track from the section's first frame, under the
     // section's 19-frame fade-in. A fresh decoder lacks the bytes of earlier
     // frames that the first frame's main data may begin in: such a frame
-    // gives no audio (mp3decode writes nothing for it, the program a silent
-    // block before the sound, and the ramp waits for the first audio).
+    // gives no audio (DecodeFrom drops the silent block mp3decode writes for
+    // it, the program plays a silent block before the sound, and the ramp
+    // waits for the first audio).
     int64_t frames = TRACK_FRAMES - SECOND_SECTION_FRAME;
     int64_t withoutAudio = frames - (int64_t)run.sectionTrack.size() / BLOCK_SAMPLES;
     EXPECT_EQ(run.sectionTrack.size() % BLOCK_SAMPLES, 0u);

@@ -1,0 +1,80 @@
+// MP3 decoder kernels: the inner loops of the signal stages that have vector
+// forms, as a small table of operations. The scalar set is the reference and
+// the fallback; the vector sets (SSE2, the x86-64 floor, and AVX2) give the
+// same output to the bit. The set is chosen once per process, when the
+// decoder's tables are built, from what the processor offers; the
+// environment variable MUSICDISC_DECODER_KERNELS (scalar, sse2, avx2) forces
+// one the processor can run.
+//
+// What each set vectorises: AVX2 the synthesis windowing (vpmaddwd), the
+// synthesis DCT of eight slots at once, the alias reduction and the
+// long-block IMDCT of eight subbands at once (vpmuldq for the upper halves of
+// the 32 x 32 -> 64-bit products); SSE2 the windowing (pmaddwd) only, since
+// it has no signed 32-bit multiply (pmuldq is SSE4.1) and an emulated one
+// costs as much as the scalar code. Huffman decoding, requantisation (table
+// look-ups inside it) and stereo processing (about 1 % of the time) have no
+// vector form.
+
+#pragma once
+
+#include <cstdint>
+
+// One set of kernels.
+struct DecoderKernels {
+    const char* name; // "scalar", "sse2" or "avx2"
+    // The 32 windowed sums of one synthesis slot (wrapping 32-bit), from a
+    // channel's doubled history at offset, in natural output order.
+    void (*windowSums)(const int16_t* history, int32_t offset, uint32_t* acc);
+    // The DCT of count (1..8) synthesis slots of 32 subband samples each,
+    // saturated to 16 bits: what the slots put into the history.
+    void (*dctSlots)(const int32_t (*samples)[32], int32_t count, int16_t (*out)[32]);
+    // Alias-reduction butterflies at subband boundaries 1..boundaries of 576 lines.
+    void (*reduceAliasing)(int32_t* lines, int32_t boundaries);
+    // Long-block IMDCT of subbands 0..count-1 with window row blockType (odd
+    // subbands row + 4), writing slots[t][j]. May transform more subbands
+    // than asked, up to 32 (an all-zero subband comes out exactly as the
+    // silent path gives it); returns how many it transformed.
+    int32_t (*imdctLong)(int32_t* lines, int32_t* overlap, int32_t count, int32_t blockType,
+                         int32_t (*slots)[32]);
+};
+
+// The kernel set in use (the scalar set until ChooseKernels runs).
+extern const DecoderKernels* Kernels;
+
+// Every kernel set of this build, the scalar set first; count receives their number.
+const DecoderKernels* const* AllKernelSets(int32_t* count);
+
+// True when this processor can run the set.
+bool KernelSetRuns(const DecoderKernels* set);
+
+// Picks the best set the processor runs, or the one MUSICDISC_DECODER_KERNELS names.
+void ChooseKernels();
+
+// Uses the named set; false (and no change) when it is unknown or cannot run here.
+bool UseKernels(const char* name);
+
+// >> the sets' own kernels (the vector ones only on x86)
+
+// Windowed sums, scalar (synthesis.cpp).
+void WindowSumsScalar(const int16_t* history, int32_t offset, uint32_t* acc);
+// DCTs of up to eight slots, one after the other (synthesis.cpp).
+void DctSlotsScalar(const int32_t (*samples)[32], int32_t count, int16_t (*out)[32]);
+// Alias reduction, one butterfly at a time (imdct.cpp).
+void ReduceAliasingScalar(int32_t* lines, int32_t boundaries);
+// Long-block IMDCT, one subband at a time (imdct.cpp).
+int32_t ImdctLongScalar(int32_t* lines, int32_t* overlap, int32_t count, int32_t blockType,
+                        int32_t (*slots)[32]);
+#if defined(__x86_64__) || defined(__i386__)
+#define MP3_X86_KERNELS 1
+// Windowed sums with pmaddwd (synthesis_simd.cpp).
+void WindowSumsSse2(const int16_t* history, int32_t offset, uint32_t* acc);
+// Windowed sums with vpmaddwd (synthesis_simd.cpp).
+void WindowSumsAvx2(const int16_t* history, int32_t offset, uint32_t* acc);
+// DCTs of up to eight slots side by side (synthesis_simd.cpp).
+void DctSlotsAvx2(const int32_t (*samples)[32], int32_t count, int16_t (*out)[32]);
+// Alias reduction, a boundary's eight butterflies at once (imdct_simd.cpp).
+void ReduceAliasingAvx2(int32_t* lines, int32_t boundaries);
+// Long-block IMDCT of eight subbands side by side (imdct_simd.cpp).
+int32_t ImdctLongAvx2(int32_t* lines, int32_t* overlap, int32_t count, int32_t blockType,
+                      int32_t (*slots)[32]);
+#endif

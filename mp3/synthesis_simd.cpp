@@ -1,0 +1,198 @@
+// MP3 decoder, polyphase synthesis filterbank: the windowing of a slot with
+// SSE2 pmaddwd and AVX2 vpmaddwd. Each multiply-add instruction takes two
+// 16 x 16-bit products of adjacent lanes and sums them in 32 bits; the
+// history rows of slots 2m and 2m + 1 back are interleaved so that a lane
+// pair holds the two products that go into the same output sum, and the
+// taps are stored interleaved the same way. The sums wrap in 32 bits exactly
+// as the scalar sums do (the one pair whose sum overflows, -32768 x -32768
+// twice, wraps to the same bits), so the output is the scalar output.
+
+#include "mp3/kernels.h"
+#include "mp3/synthesis.h"
+
+#ifdef MP3_X86_KERNELS
+
+#include <immintrin.h>
+
+#include "mp3/simd_avx2.h"
+
+// Taps of rows 2m and 2m + 1 interleaved: [m][set][2 k + (0 for 2m, 1 for 2m + 1)].
+alignas(32) static int16_t PairedTaps[4][4][32];
+// The same for 256-bit registers, whose unpack works within 128-bit halves:
+// [m][set][half][...]: half 0 holds the pairs of k 0..3 and 8..11, half 1 of 4..7 and 12..15.
+alignas(32) static int16_t PairedTapsWide[4][4][2][16];
+
+// Interleaves SynthesisTaps for both widths (after BuildSynthesisWindow).
+void BuildSynthesisSimdTables() {
+    for (int m = 0; m < 4; m++) {
+        for (int set = 0; set < 4; set++) {
+            for (int k = 0; k < 16; k++) {
+                PairedTaps[m][set][2 * k] = SynthesisTaps[2 * m][set][k];
+                PairedTaps[m][set][2 * k + 1] = SynthesisTaps[2 * m + 1][set][k];
+            }
+            for (int half = 0; half < 2; half++) {
+                for (int q = 0; q < 4; q++) {
+                    const int kLow = 4 * half + q;      // 128-bit lane 0
+                    const int kHigh = 8 + 4 * half + q; // 128-bit lane 1
+                    PairedTapsWide[m][set][half][2 * q] = SynthesisTaps[2 * m][set][kLow];
+                    PairedTapsWide[m][set][half][2 * q + 1] = SynthesisTaps[2 * m + 1][set][kLow];
+                    PairedTapsWide[m][set][half][8 + 2 * q] = SynthesisTaps[2 * m][set][kHigh];
+                    PairedTapsWide[m][set][half][8 + 2 * q + 1] =
+                        SynthesisTaps[2 * m + 1][set][kHigh];
+                }
+            }
+        }
+    }
+}
+
+// acc from the four partial sums, as the scalar windowing combines them.
+static inline void CombineSums(const uint32_t* low, const uint32_t* highMirror,
+                               const uint32_t* high, const uint32_t* lowMirror, uint32_t first,
+                               uint32_t* acc) {
+    acc[0] = low[0] + first;
+    for (int j = 1; j < 16; j++) acc[j] = low[j] + lowMirror[16 - j];
+    acc[16] = high[0];
+    for (int j = 17; j < 32; j++) acc[j] = high[j - 16] + highMirror[32 - j];
+}
+
+// The scalar first-output term: -W[64 i + 32] times X[16] of slot 2i + 1 back.
+static inline uint32_t FirstTerm(const int16_t* history, int32_t off) {
+    uint32_t first = 0;
+    for (int i = 0; i < 8; i++) {
+        first -= static_cast<uint32_t>(SynthesisWindow[64 * i + 32] * history[off + 64 * i + 48]);
+    }
+    return first;
+}
+
+// Windowed sums with 128-bit pmaddwd.
+__attribute__((target("sse2"))) void WindowSumsSse2(const int16_t* history, int32_t off,
+                                                    uint32_t* acc) {
+    alignas(16) uint32_t sums[4][16];
+    // Sets 0 and 1 read X[16..31] of slot 2i back (row a), sets 2 and 3 X[0..15]
+    // of slot 2i + 1 back (row b).
+    for (int pass = 0; pass < 2; pass++) {
+        __m128i s0[4], s1[4];
+        for (int q = 0; q < 4; q++) s0[q] = s1[q] = _mm_setzero_si128();
+        const int rowStart = pass == 0 ? 16 : 32;
+        for (int m = 0; m < 4; m++) {
+            const int16_t* r0 = history + off + 128 * m + rowStart;
+            const int16_t* r1 = r0 + 64;
+            const __m128i* t0 = reinterpret_cast<const __m128i*>(PairedTaps[m][2 * pass]);
+            const __m128i* t1 = reinterpret_cast<const __m128i*>(PairedTaps[m][2 * pass + 1]);
+            for (int h = 0; h < 2; h++) {
+                const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 8 * h));
+                const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 8 * h));
+                const __m128i lo = _mm_unpacklo_epi16(a0, a1);
+                const __m128i hi = _mm_unpackhi_epi16(a0, a1);
+                s0[2 * h] =
+                    _mm_add_epi32(s0[2 * h], _mm_madd_epi16(lo, _mm_load_si128(t0 + 2 * h)));
+                s0[2 * h + 1] = _mm_add_epi32(s0[2 * h + 1],
+                                              _mm_madd_epi16(hi, _mm_load_si128(t0 + 2 * h + 1)));
+                s1[2 * h] =
+                    _mm_add_epi32(s1[2 * h], _mm_madd_epi16(lo, _mm_load_si128(t1 + 2 * h)));
+                s1[2 * h + 1] = _mm_add_epi32(s1[2 * h + 1],
+                                              _mm_madd_epi16(hi, _mm_load_si128(t1 + 2 * h + 1)));
+            }
+        }
+        for (int q = 0; q < 4; q++) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(sums[2 * pass] + 4 * q), s0[q]);
+            _mm_store_si128(reinterpret_cast<__m128i*>(sums[2 * pass + 1] + 4 * q), s1[q]);
+        }
+    }
+    CombineSums(sums[0], sums[1], sums[2], sums[3], FirstTerm(history, off), acc);
+}
+
+// Windowed sums with 256-bit vpmaddwd.
+__attribute__((target("avx2"))) void WindowSumsAvx2(const int16_t* history, int32_t off,
+                                                    uint32_t* acc) {
+    alignas(32) uint32_t sums[4][16];
+    for (int pass = 0; pass < 2; pass++) {
+        __m256i s0[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
+        __m256i s1[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
+        const int rowStart = pass == 0 ? 16 : 32;
+        for (int m = 0; m < 4; m++) {
+            const int16_t* r0 = history + off + 128 * m + rowStart;
+            const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0));
+            const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + 64));
+            const __m256i lo = _mm256_unpacklo_epi16(a0, a1); // k 0..3 | 8..11
+            const __m256i hi = _mm256_unpackhi_epi16(a0, a1); // k 4..7 | 12..15
+            const __m256i* t0 = reinterpret_cast<const __m256i*>(PairedTapsWide[m][2 * pass]);
+            const __m256i* t1 = reinterpret_cast<const __m256i*>(PairedTapsWide[m][2 * pass + 1]);
+            s0[0] = _mm256_add_epi32(s0[0], _mm256_madd_epi16(lo, _mm256_load_si256(t0)));
+            s0[1] = _mm256_add_epi32(s0[1], _mm256_madd_epi16(hi, _mm256_load_si256(t0 + 1)));
+            s1[0] = _mm256_add_epi32(s1[0], _mm256_madd_epi16(lo, _mm256_load_si256(t1)));
+            s1[1] = _mm256_add_epi32(s1[1], _mm256_madd_epi16(hi, _mm256_load_si256(t1 + 1)));
+        }
+        // Back to natural order: k 0..7, then 8..15.
+        __m256i* d0 = reinterpret_cast<__m256i*>(sums[2 * pass]);
+        __m256i* d1 = reinterpret_cast<__m256i*>(sums[2 * pass + 1]);
+        _mm256_store_si256(d0, _mm256_permute2x128_si256(s0[0], s0[1], 0x20));
+        _mm256_store_si256(d0 + 1, _mm256_permute2x128_si256(s0[0], s0[1], 0x31));
+        _mm256_store_si256(d1, _mm256_permute2x128_si256(s1[0], s1[1], 0x20));
+        _mm256_store_si256(d1 + 1, _mm256_permute2x128_si256(s1[0], s1[1], 0x31));
+    }
+    CombineSums(sums[0], sums[1], sums[2], sums[3], FirstTerm(history, off), acc);
+}
+
+// >> DCT of eight slots at once
+
+// Lee's DCT of length N on eight slots, one per lane (see LeeDct in synthesis.cpp).
+template <int N> MP3_AVX2_INLINE void LeeDctV(const __m256i* x, __m256i* X) {
+    if constexpr (N == 1) {
+        X[0] = x[0];
+    } else {
+        constexpr int Half = N / 2;
+        const DctFactor* factors = DctFactors + (32 - N);
+        __m256i g[Half], h[Half], G[Half], Hs[Half];
+        for (int n = 0; n < Half; n++) {
+            g[n] = Add(x[n], x[N - 1 - n]);
+            const __m256i d =
+                _mm256_sll_epi32(Sub(x[n], x[N - 1 - n]), _mm_cvtsi32_si128(factors[n].shift));
+            h[n] = MulhV(d, Splat(factors[n].factor));
+        }
+        LeeDctV<Half>(g, G);
+        LeeDctV<Half>(h, Hs);
+        for (int k = 0; k < Half; k++) X[2 * k] = G[k];
+        for (int k = 0; k < Half - 1; k++) X[2 * k + 1] = Add(Hs[k], Hs[k + 1]);
+        X[N - 1] = Hs[Half - 1];
+    }
+}
+
+// DCTs of count (1..8) slots, saturated to 16 bits, with the slots turned into lanes and back.
+__attribute__((target("avx2"))) void DctSlotsAvx2(const int32_t (*samples)[32], int32_t count,
+                                                  int16_t (*out)[32]) {
+    alignas(32) int32_t padded[8][32];
+    if (count < 8) {
+        for (int s = 0; s < 8; s++) {
+            for (int n = 0; n < 32; n++) padded[s][n] = s < count ? samples[s][n] : 0;
+        }
+        samples = padded;
+    }
+    __m256i x[32], X[32];
+    for (int b = 0; b < 4; b++) {
+        __m256i rows[8];
+        for (int s = 0; s < 8; s++) {
+            rows[s] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples[s] + 8 * b));
+        }
+        Transpose8x8(rows, x + 8 * b);
+    }
+    LeeDctV<32>(x, X);
+    __m256i bySlot[4][8]; // [block of 8 outputs][slot]
+    for (int b = 0; b < 4; b++) Transpose8x8(X + 8 * b, bySlot[b]);
+    for (int s = 0; s < count; s++) {
+        // packs saturates to 16 bits within 128-bit halves; the permute restores the order.
+        const __m256i low =
+            _mm256_permute4x64_epi64(_mm256_packs_epi32(bySlot[0][s], bySlot[1][s]), 0xD8);
+        const __m256i high =
+            _mm256_permute4x64_epi64(_mm256_packs_epi32(bySlot[2][s], bySlot[3][s]), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[s]), low);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[s] + 16), high);
+    }
+}
+
+#else
+
+// No vector kernels on this processor.
+void BuildSynthesisSimdTables() {}
+
+#endif
