@@ -12,6 +12,9 @@
 // Backends:
 //   platform/sdl/   Linux: SDL2 (window, GL, input, audio device, message box,
 //                   links), FreeType + fontconfig (glyphs), POSIX (files).
+//   platform/win32/ Windows: user32 (window, messages, boxes), WGL (GL),
+//                   DirectSound (sound), GDI (glyphs), kernel32 (files,
+//                   threads), winmm (tick), shell32 (links).
 //   platform/null/  no window, no GL context, no sound device: records what is
 //                   asked of it so unit tests can run the window procedure,
 //                   the player and the audio path (see null_platform.h).
@@ -207,6 +210,10 @@ bool ReadFileChunk(PlatformFile* file, void* buffer, uint32_t bytesToRead, uint3
 
 // Closes the file.
 void CloseFile(PlatformFile* file);
+
+// The directory that holds the running program, ending in the path
+// separator. False when it is unknown or does not fit.
+bool GetExecutableDirectory(char* buffer, uint32_t bufferBytes);
 
 // >> Time
 

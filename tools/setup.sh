@@ -12,6 +12,8 @@ packages=(
   lame                                    # encodes the default track
   xvfb xauth xdotool x11-utils xdg-utils libgl1-mesa-dri  # window tests
   hyperfine clang-format                  # timing, formatting
+  g++-mingw-w64-x86-64-posix mingw-w64-tools googletest  # Windows cross build
+  wine64 sox                              # Windows tests under Wine
 )
 
 missing=()
