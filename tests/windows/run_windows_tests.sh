@@ -12,6 +12,7 @@ cd "$(dirname "$0")/../.."
 
 linux_build=${1:?usage: run_windows_tests.sh LINUX_BUILD WINDOWS_BUILD}
 windows_build=${2:?usage: run_windows_tests.sh LINUX_BUILD WINDOWS_BUILD}
+linux_build=$(realpath "$linux_build") windows_build=$(realpath "$windows_build")
 jobs=$(nproc); (( jobs > 4 )) && jobs=4
 
 wine=$(command -v wine64 || true)
@@ -73,3 +74,7 @@ for stream in tests/data/vectors/*.bit tests/data/mp3/*; do
 done
 (( failures == 0 )) || { echo "mp3decode.exe differs from mp3decode on $failures streams"; exit 1; }
 echo "identical output on every stream"
+
+echo "== musicdisc.exe end to end under Wine"
+MUSICDISC_WINDOWS_BUILD="$windows_build" MUSICDISC_WINE="$wine" \
+  timeout 600 "$linux_build/wine_end_to_end_test"
