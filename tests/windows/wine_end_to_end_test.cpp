@@ -363,13 +363,19 @@ TEST_F(WineEndToEnd, CentredWindowDrawsPlaysDoublesOnDAndEndsOnQ) {
     EXPECT_EQ(geometry.x, (screenWidth - 500) / 2);
     EXPECT_EQ(geometry.y, (screenHeight - 500) / 2);
 
-    // The picture and both time displays are drawn, and the elapsed time runs.
-    Pause(2500);
+    // The picture and both time displays are drawn (within 30 s of the window
+    // showing, for a slow start), and the elapsed time runs.
     WindowPixels first, second;
-    ASSERT_TRUE(first.Capture(window));
+    for (int i = 0; i < 120; i++) {
+        ASSERT_TRUE(first.Capture(window));
+        ASSERT_EQ(first.width, 500);
+        if (PictureMatch(first, picture) > 0.95 && DigitPixels(first, picture, 48) > 20 &&
+            DigitPixels(first, picture, 233) > 20)
+            break;
+        Pause(250);
+    }
     Pause(1000);
     ASSERT_TRUE(second.Capture(window));
-    ASSERT_EQ(first.width, 500);
     ASSERT_EQ(second.width, 500);
     EXPECT_GT(PictureMatch(second, picture), 0.95);
     EXPECT_GT(DigitPixels(second, picture, 48), 20) << "no elapsed time";
