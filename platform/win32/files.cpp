@@ -36,12 +36,14 @@ PlatformFile* OpenFileForReading(const char* name) {
     return file;
 }
 
+// GetFileSizeEx: the size in full 64 bits; 0 when it cannot be had.
 uint64_t GetFileSize64(PlatformFile* file) {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file->handle, &size) || size.QuadPart < 0) return 0;
     return (uint64_t)size.QuadPart;
 }
 
+// ReadFile of up to bytesToRead bytes; 0 bytes at the end of the file.
 bool ReadFileChunk(PlatformFile* file, void* buffer, uint32_t bytesToRead, uint32_t* bytesRead) {
     DWORD count = 0;
     BOOL ok = ReadFile(file->handle, buffer, bytesToRead, &count, nullptr);
@@ -49,6 +51,7 @@ bool ReadFileChunk(PlatformFile* file, void* buffer, uint32_t bytesToRead, uint3
     return ok != 0;
 }
 
+// CloseHandle and the record.
 void CloseFile(PlatformFile* file) {
     CloseHandle(file->handle);
     delete file;

@@ -59,6 +59,7 @@ PlatformGlyphFont* CreateGlyphFont(const char* face, int weight) {
     return record;
 }
 
+// GGO_METRICS of character c through the scaling matrix.
 bool GetGlyphMetrics(PlatformGlyphFont* font, unsigned char c, double scale,
                      GlyphMetrics* metrics) {
     if (!font || !metrics) return false;
@@ -87,6 +88,7 @@ int32_t GetGlyphCoverage(PlatformGlyphFont* font, unsigned char c, double scale,
     return (int32_t)result;
 }
 
+// Selects the previous font back, deletes the font and the device context.
 void DeleteGlyphFont(PlatformGlyphFont* font) {
     if (!font) return;
     SelectObject(font->dc, font->previousFont);

@@ -84,15 +84,18 @@ bool LockSoundBuffer(PlatformSoundBuffer* buffer, uint32_t offset, uint32_t byte
     return true;
 }
 
+// Unlock of the regions that Lock gave.
 void UnlockSoundBuffer(PlatformSoundBuffer* buffer, void* region1, uint32_t bytes1, void* region2,
                        uint32_t bytes2) {
     buffer->buffer->Unlock(region1, bytes1, region2, bytes2);
 }
 
+// Play with DSBPLAY_LOOPING.
 bool PlaySoundBufferLooping(PlatformSoundBuffer* buffer) {
     return SUCCEEDED(buffer->buffer->Play(0, 0, DSBPLAY_LOOPING));
 }
 
+// Stop; the play cursor stays where it is.
 void StopSoundBuffer(PlatformSoundBuffer* buffer) {
     buffer->buffer->Stop();
 }

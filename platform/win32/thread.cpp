@@ -23,6 +23,7 @@ static DWORD WINAPI RunThread(LPVOID argument) {
     return thread->function(thread->argument);
 }
 
+// CreateThread with CREATE_SUSPENDED.
 PlatformThread* CreateSuspendedThread(ThreadFunction function, void* argument) {
     PlatformThread* thread = new (std::nothrow) PlatformThread{nullptr, function, argument};
     if (!thread) return nullptr;
@@ -34,10 +35,12 @@ PlatformThread* CreateSuspendedThread(ThreadFunction function, void* argument) {
     return thread;
 }
 
+// SetThreadPriority with THREAD_PRIORITY_TIME_CRITICAL.
 void SetThreadTimeCritical(PlatformThread* thread) {
     SetThreadPriority(thread->handle, THREAD_PRIORITY_TIME_CRITICAL);
 }
 
+// ResumeThread.
 void ResumeSuspendedThread(PlatformThread* thread) {
     ResumeThread(thread->handle);
 }

@@ -17,11 +17,13 @@ static void UseFineTimer() {
     (void)set;
 }
 
+// timeGetTime: milliseconds since Windows started, wrapping at 2^32.
 uint32_t GetTickCount32() {
     UseFineTimer();
     return timeGetTime();
 }
 
+// Sleep.
 void SleepMilliseconds(uint32_t milliseconds) {
     UseFineTimer();
     Sleep(milliseconds);

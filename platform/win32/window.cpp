@@ -75,11 +75,13 @@ WindowHandle CreateMainWindow(const char* className, const char* title, int x, i
 // Windows moves the window itself as the window procedure asks; no test needed.
 void SetWindowDragTest(WindowHandle, DragTestFunction) {}
 
+// GetSystemMetrics of the primary screen.
 void GetScreenSize(int* width, int* height) {
     *width = GetSystemMetrics(SM_CXSCREEN);
     *height = GetSystemMetrics(SM_CYSCREEN);
 }
 
+// ShowWindow with the show command.
 void ShowMainWindow(WindowHandle window, int showCommand) {
     if (window) ShowWindow(WindowOf(window), showCommand);
 }
@@ -90,6 +92,7 @@ bool IsWindowMinimised(WindowHandle window) {
     return !handle || !IsWindow(handle) || IsIconic(handle);
 }
 
+// GetWindowRect; false when there is no window.
 bool GetWindowRectangle(WindowHandle window, WindowRect* rect) {
     RECT r;
     if (!window || !GetWindowRect(WindowOf(window), &r)) return false;
@@ -139,6 +142,7 @@ LRESULT DispatchWindowMessage(const WindowMessage* message) {
     return DispatchMessageA(&msg);
 }
 
+// DefWindowProcA: Windows' own handling, whose result the procedure returns.
 LRESULT DefaultWindowProcedure(WindowHandle window, uint32_t message, WPARAM wParam,
                                LPARAM lParam) {
     return DefWindowProcA(WindowOf(window), message, wParam, lParam);
@@ -179,6 +183,7 @@ bool MakeGLContextCurrent(WindowHandle window, PlatformGLContext* context) {
     return wglMakeCurrent(context->dc, context->context) != 0;
 }
 
+// wglDeleteContext and the record.
 void DeleteGLContext(PlatformGLContext* context) {
     if (!context) return;
     wglDeleteContext(context->context);
@@ -203,6 +208,7 @@ void* GetGLProcAddress(const char* name) {
 
 // >> Message boxes and links
 
+// MessageBoxA with the window as owner.
 void ShowMessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t type) {
     MessageBoxA(WindowOf(owner), text, caption, type);
 }

@@ -101,6 +101,7 @@ struct ThreadProbe {
     uint32_t sleepMilliseconds{0}; // how long it sleeps before it returns
 };
 
+// The test thread: records that it ran and at which priority, then sleeps.
 uint32_t ProbeThread(void* argument) {
     ThreadProbe* probe = (ThreadProbe*)argument;
     probe->priority = GetThreadPriority(GetCurrentThread());
@@ -219,6 +220,7 @@ TEST(Win32Sound, LoopingBufferLocksInTwoRegionsAndPlays) {
 // The messages the window procedure was given, in order.
 std::vector<WindowMessage> Received;
 
+// A window procedure that records each message and passes it on.
 LRESULT RecordingProcedure(WindowHandle window, uint32_t message, WPARAM wParam, LPARAM lParam) {
     Received.push_back({window, message, wParam, lParam});
     return DefaultWindowProcedure(window, message, wParam, lParam);

@@ -52,14 +52,16 @@ int NumberAfter(const std::string& text, const std::string& label) {
     return atoi(text.c_str() + at + label.size());
 }
 
+// Sleeps for the given time.
 void Pause(int milliseconds) {
     usleep((useconds_t)milliseconds * 1000);
 }
 
-// The window's geometry as xwininfo reports it.
+// A window's place and size on the screen.
 struct Geometry {
-    int x, y, width, height;
+    int x, y, width, height; // left, top, width and height in pixels
 };
+// The window's geometry as xwininfo reports it.
 Geometry GeometryOf(unsigned long id) {
     std::string info = Output("timeout 5 xwininfo -id " + std::to_string(id));
     return {NumberAfter(info, "Absolute upper-left X:"),
@@ -170,48 +172,63 @@ int AwaitExit(pid_t* pid, int seconds) {
 // The player frame picture: luminance and alpha of each of 500 x 500 units.
 struct FramePicture {
     std::vector<uint8_t> bytes; // luminance, alpha per pixel, rows from the top
-    bool Read() {
-        std::ifstream in(std::string(TEST_SOURCE_DIR) + "/assets/frame_image.pam",
-                         std::ios::binary);
-        std::string line;
-        while (std::getline(in, line) && line != "ENDHDR") {
-        }
-        bytes.assign(500 * 500 * 2, 0);
-        in.read((char*)bytes.data(), (std::streamsize)bytes.size());
-        return (size_t)in.gcount() == bytes.size();
-    }
-    int Luminance(int x, int y) const { return bytes[(y * 500 + x) * 2]; }
-    bool Opaque(int x, int y) const { return bytes[(y * 500 + x) * 2 + 1] == 255; }
 };
 
-// The window's pixels as the X server holds them, 0xRRGGBB, rows from the top.
-struct WindowPixels {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    bool Capture(unsigned long id) {
-        Display* display = XOpenDisplay(nullptr);
-        if (!display) return false;
-        XWindowAttributes attributes;
-        bool ok = XGetWindowAttributes(display, id, &attributes) != 0;
-        XImage* image = ok ? XGetImage(display, id, 0, 0, attributes.width, attributes.height,
-                                       AllPlanes, ZPixmap)
-                           : nullptr;
-        if (image) {
-            width = attributes.width;
-            height = attributes.height;
-            pixels.resize((size_t)width * height);
-            for (int y = 0; y < height; y++)
-                for (int x = 0; x < width; x++)
-                    pixels[(size_t)y * width + x] = (uint32_t)XGetPixel(image, x, y) & 0xFFFFFF;
-            XDestroyImage(image);
-        }
-        XCloseDisplay(display);
-        return image != nullptr;
+// Reads assets/frame_image.pam; false when it is not whole.
+bool ReadFramePicture(FramePicture* picture) {
+    std::ifstream in(std::string(TEST_SOURCE_DIR) + "/assets/frame_image.pam", std::ios::binary);
+    std::string line;
+    while (std::getline(in, line) && line != "ENDHDR") {
     }
-    int Red(int x, int y) const { return (pixels[(size_t)y * width + x] >> 16) & 0xFF; }
-    int Green(int x, int y) const { return (pixels[(size_t)y * width + x] >> 8) & 0xFF; }
-    int Blue(int x, int y) const { return pixels[(size_t)y * width + x] & 0xFF; }
+    picture->bytes.assign(500 * 500 * 2, 0);
+    in.read((char*)picture->bytes.data(), (std::streamsize)picture->bytes.size());
+    return (size_t)in.gcount() == picture->bytes.size();
+}
+
+// The picture's grey at (x, y).
+int Luminance(const FramePicture& picture, int x, int y) {
+    return picture.bytes[(y * 500 + x) * 2];
+}
+
+// True where the picture covers what lies beneath it.
+bool Opaque(const FramePicture& picture, int x, int y) {
+    return picture.bytes[(y * 500 + x) * 2 + 1] == 255;
+}
+
+// The window's pixels as the X server holds them.
+struct WindowPixels {
+    int width = 0;                // pixels per row
+    int height = 0;               // rows
+    std::vector<uint32_t> pixels; // 0xRRGGBB, rows from the top
 };
+
+// Reads the window's pixels from the X server; false when it cannot.
+bool Capture(unsigned long id, WindowPixels* window) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    XWindowAttributes attributes;
+    bool ok = XGetWindowAttributes(display, id, &attributes) != 0;
+    XImage* image =
+        ok ? XGetImage(display, id, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap)
+           : nullptr;
+    if (image) {
+        window->width = attributes.width;
+        window->height = attributes.height;
+        window->pixels.resize((size_t)window->width * window->height);
+        for (int y = 0; y < window->height; y++)
+            for (int x = 0; x < window->width; x++)
+                window->pixels[(size_t)y * window->width + x] =
+                    (uint32_t)XGetPixel(image, x, y) & 0xFFFFFF;
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return image != nullptr;
+}
+
+// One colour component (shift 16 red, 8 green, 0 blue) of the pixel at (x, y).
+int Component(const WindowPixels& window, int x, int y, int shift) {
+    return (window.pixels[(size_t)y * window.width + x] >> shift) & 0xFF;
+}
 
 // Rows of the overlay where text is added on top of the picture.
 bool TextRow(int y) {
@@ -225,11 +242,12 @@ double PictureMatch(const WindowPixels& window, const FramePicture& picture) {
     for (int y = 0; y < 500; y++) {
         if (TextRow(y)) continue;
         for (int x = 0; x < 500; x++) {
-            if (!picture.Opaque(x, y)) continue;
+            if (!Opaque(picture, x, y)) continue;
             opaque++;
-            int l = picture.Luminance(x, y);
-            if (std::abs(window.Red(x, y) - l) <= 12 && std::abs(window.Green(x, y) - l) <= 12 &&
-                std::abs(window.Blue(x, y) - l) <= 12)
+            int l = Luminance(picture, x, y);
+            if (std::abs(Component(window, x, y, 16) - l) <= 12 &&
+                std::abs(Component(window, x, y, 8) - l) <= 12 &&
+                std::abs(Component(window, x, y, 0) - l) <= 12)
                 matching++;
         }
     }
@@ -242,7 +260,9 @@ int DigitPixels(const WindowPixels& window, const FramePicture& picture, int cen
     int count = 0;
     for (int y = 442; y < 450; y++) {
         for (int x = centreX - 30; x < centreX + 30; x++) {
-            if (picture.Opaque(x, y) && window.Green(x, y) >= picture.Luminance(x, y) + 80) count++;
+            if (Opaque(picture, x, y) &&
+                Component(window, x, y, 8) >= Luminance(picture, x, y) + 80)
+                count++;
         }
     }
     return count;
@@ -332,7 +352,7 @@ class WineEndToEnd : public ::testing::Test {
         ASSERT_FALSE(Environment("MUSICDISC_WINDOWS_BUILD").empty())
             << "MUSICDISC_WINDOWS_BUILD names no Windows build";
         ASSERT_FALSE(Environment("MUSICDISC_WINE").empty()) << "MUSICDISC_WINE names no Wine";
-        ASSERT_TRUE(picture.Read()) << "cannot read the frame picture";
+        ASSERT_TRUE(ReadFramePicture(&picture)) << "cannot read the frame picture";
     }
     void TearDown() override {
         if (pid > 0) {
@@ -367,7 +387,7 @@ TEST_F(WineEndToEnd, CentredWindowDrawsPlaysDoublesOnDAndEndsOnQ) {
     // showing, for a slow start), and the elapsed time runs.
     WindowPixels first, second;
     for (int i = 0; i < 120; i++) {
-        ASSERT_TRUE(first.Capture(window));
+        ASSERT_TRUE(Capture(window, &first));
         ASSERT_EQ(first.width, 500);
         if (PictureMatch(first, picture) > 0.95 && DigitPixels(first, picture, 48) > 20 &&
             DigitPixels(first, picture, 233) > 20)
@@ -375,7 +395,7 @@ TEST_F(WineEndToEnd, CentredWindowDrawsPlaysDoublesOnDAndEndsOnQ) {
         Pause(250);
     }
     Pause(1000);
-    ASSERT_TRUE(second.Capture(window));
+    ASSERT_TRUE(Capture(window, &second));
     ASSERT_EQ(second.width, 500);
     EXPECT_GT(PictureMatch(second, picture), 0.95);
     EXPECT_GT(DigitPixels(second, picture, 48), 20) << "no elapsed time";
