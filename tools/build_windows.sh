@@ -21,7 +21,7 @@ tools/setup.sh
 
 echo "== build-time tools (native, build-windows/host)"
 cmake -S . -B build-windows/host -DCMAKE_BUILD_TYPE=Release -DMUSICDISC_TESTS=OFF >/dev/null
-cmake --build build-windows/host -j "$jobs" --target pack_frame_image write_icon >/dev/null
+cmake --build build-windows/host -j "$jobs" --target pack_frame_image write_windows_icon >/dev/null
 
 echo "== configure and build build-windows (mingw-w64)"
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \

@@ -1,9 +1,9 @@
-// write_icon.cpp - writes the program's window icon as a Windows icon file
+// write_windows_icon.cpp - writes the program's window icon as a Windows icon file
 // (.ico) for the resource compiler: one 32 x 32 image of 32-bit BGRA pixels
 // with its alpha, rows from the bottom, and the 1-bit mask of the clear
 // pixels after it.
 //
-//   write_icon OUT.ico
+//   write_windows_icon OUT.ico
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -73,7 +73,7 @@ std::vector<uint8_t> IconFile(const uint8_t* rgba) {
 // Writes the icon file named on the command line.
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: write_icon OUT.ico\n");
+        std::fprintf(stderr, "usage: write_windows_icon OUT.ico\n");
         return 2;
     }
     static uint8_t rgba[ICON_SIZE * ICON_SIZE * 4];
@@ -81,13 +81,13 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> file = IconFile(rgba);
     FILE* out = std::fopen(argv[1], "wb");
     if (!out) {
-        std::fprintf(stderr, "write_icon: cannot write %s\n", argv[1]);
+        std::fprintf(stderr, "write_windows_icon: cannot write %s\n", argv[1]);
         return 1;
     }
     bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
     if (std::fclose(out) != 0) written = false;
     if (!written) {
-        std::fprintf(stderr, "write_icon: cannot write %s\n", argv[1]);
+        std::fprintf(stderr, "write_windows_icon: cannot write %s\n", argv[1]);
         return 1;
     }
     return 0;
