@@ -65,6 +65,10 @@ constexpr WPARAM VK_LEFT = 0x25;
 constexpr WPARAM VK_UP = 0x26;
 constexpr WPARAM VK_RIGHT = 0x27;
 constexpr WPARAM VK_DOWN = 0x28;
+constexpr WPARAM VK_MEDIA_NEXT_TRACK = 0xB0;
+constexpr WPARAM VK_MEDIA_PREV_TRACK = 0xB1;
+constexpr WPARAM VK_MEDIA_STOP = 0xB2;
+constexpr WPARAM VK_MEDIA_PLAY_PAUSE = 0xB3;
 
 // lParam of WM_MOVE and the mouse messages: x in the low 16 bits, y in the
 // high 16 bits.
@@ -87,6 +91,9 @@ struct WindowMessage {
 };
 
 // >> Window
+//
+// Screen positions (creation, placement, the window's rectangle, WM_MOVE) are
+// measured from the top-left corner of the primary display.
 
 // Show commands.
 constexpr int SW_SHOWNORMAL = 1;
@@ -132,7 +139,9 @@ bool IsWindowMinimised(WindowHandle window);
 bool GetWindowRectangle(WindowHandle window, WindowRect* rect);
 
 // Moves, sizes and restacks the window as the SWP_ flags allow; insertAfter
-// is HWND_NO_INSERT, HWND_TOPMOST or HWND_NOTOPMOST.
+// is HWND_NO_INSERT, HWND_TOPMOST or HWND_NOTOPMOST. After a move or a
+// resize the window procedure receives WM_MOVE with the new client position
+// before the call returns.
 bool SetWindowPlacement(WindowHandle window, intptr_t insertAfter, int x, int y, int width,
                         int height, uint32_t flags);
 
@@ -164,7 +173,9 @@ void SetWindowDragTest(WindowHandle window, DragTestFunction test);
 struct PlatformGLContext; // opaque rendering context
 
 // Sets the pixel format (RGBA 32, depth 24, stencil 8, double buffer) on the
-// window and creates a compatibility-profile context. Null on failure.
+// window and creates a compatibility-profile context, or where the driver
+// offers none (an OpenGL 1.x driver) any context it can make. Null when no
+// context at all can be made.
 PlatformGLContext* CreateGLContext(WindowHandle window);
 
 // Makes the context current on the window; (null, null) releases it.

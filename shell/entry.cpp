@@ -6,8 +6,18 @@
 //
 // A failed start-up step (missing track, no sound device) clears KeepRunning;
 // the remaining set-up still runs, the main loop is skipped, the shutdown
-// follows, and the program ends with a non-zero status.
+// follows, and the program ends with a non-zero status. Without a window or
+// a GL context nothing can be drawn or set up: the program says so and ends.
+//
+// The track is looked for in the working directory and then beside the
+// program, since a program started from the desktop's menu starts in the
+// user's home directory.
 #include "shell/entry.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "assets/icon.h"
 #include "audio/sound.h"
@@ -39,6 +49,9 @@ constexpr int WINDOW_SIZE = 500;
 // Exit status after a start-up that failed.
 constexpr int EXIT_STARTUP_FAILED = 1;
 
+// Room for the program's directory and the track's name.
+constexpr uint32_t PATH_BYTES = 4096;
+
 // Where the desktop must do the dragging itself: a press on no control.
 static bool PressOnEmptySpace(int x, int y) {
     return HitTest(x / SizeFactor, y / SizeFactor) == 0;
@@ -58,6 +71,37 @@ static void OpenMainWindow() {
     SetWindowDragTest(MainWindow, PressOnEmptySpace);
     RenderingContext = CreateGLContext(MainWindow);
     MakeGLContextCurrent(MainWindow, RenderingContext);
+}
+
+// True when the track can be opened in the directory ("" for the working
+// directory; otherwise ending in the separator).
+static bool TrackIsIn(const char* directory) {
+    std::string path = std::string(directory) + TrackFileName;
+    PlatformFile* file = OpenFileForReading(path.c_str());
+    if (!file) return false;
+    CloseFile(file);
+    return true;
+}
+
+// Makes the program's directory the working directory when the track is not
+// in the working directory but beside the program. When it is in neither,
+// says on the terminal where it was looked for; the track loader then shows
+// its message.
+static void FindTrack() {
+    if (TrackIsIn("")) return;
+    char programDirectory[PATH_BYTES];
+    bool known = GetExecutableDirectory(programDirectory, PATH_BYTES);
+    std::error_code error;
+    if (known && TrackIsIn(programDirectory)) {
+        std::filesystem::current_path(programDirectory, error);
+        if (!error) return;
+    }
+    std::string workingDirectory = std::filesystem::current_path(error).string();
+    fprintf(stderr,
+            "musicdisc: \"%s\" is neither in the working directory (%s) nor beside the "
+            "program (%s)\n",
+            TrackFileName, error ? "unknown" : workingDirectory.c_str(),
+            known ? programDirectory : "unknown");
 }
 
 void InitGraphics() {
@@ -135,10 +179,16 @@ void ToggleDoubleSize() {
 
 int RunMusicDisc() {
     OpenMainWindow();
-    if (!MainWindow) {
-        // Without a window the program could neither be seen nor ended.
-        ShowMessageBox(nullptr, "The window could not be opened.", "Ouch!", MB_ICONERROR);
+    if (!MainWindow || !RenderingContext) {
+        // Without a window the program could neither be seen nor ended;
+        // without a context every GL call of the set-up would act on nothing.
+        ShowMessageBox(MainWindow,
+                       MainWindow ? "The graphics driver could not make an OpenGL context."
+                                  : "The window could not be opened.",
+                       "Ouch!", MB_ICONERROR);
         KeepRunning.store(0);
+        DestroyMainWindow(MainWindow);
+        return EXIT_STARTUP_FAILED;
     }
     ShowMainWindow(MainWindow, SW_SHOWDEFAULT);
 
@@ -146,6 +196,7 @@ int RunMusicDisc() {
     // The loading bar's swaps do not wait for the vertical retrace.
     if (ShaderEntryPoints.wglSwapIntervalEXT) ShaderEntryPoints.wglSwapIntervalEXT(0);
 
+    FindTrack();
     LoadTrack();
     InitGraphics();
     StartSound();

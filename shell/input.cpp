@@ -92,15 +92,18 @@ void HandleKey(WPARAM key) {
         PlayerCommand(PlayerState == PS_STOPPED ? CMD_CLOSE : CMD_STOP);
         break;
     case VK_SPACE:
+    case VK_MEDIA_PLAY_PAUSE:
         PlayerCommand(PlayerState == PS_STOPPED ? CMD_PLAY : CMD_PAUSE);
         break;
     case VK_LEFT:
     case 'Y':
     case 'Z':
+    case VK_MEDIA_PREV_TRACK:
         PlayerCommand(CMD_PREVIOUS);
         break;
     case VK_RIGHT:
     case 'B':
+    case VK_MEDIA_NEXT_TRACK:
         PlayerCommand(CMD_NEXT);
         break;
     case 'A':
@@ -132,6 +135,7 @@ void HandleKey(WPARAM key) {
         ShaderEnabled = (ShaderEnabled == 0 && ReflectionProgram != 0) ? 1 : 0;
         break;
     case 'V':
+    case VK_MEDIA_STOP:
         PlayerCommand(CMD_STOP);
         break;
     case 'X':

@@ -12,6 +12,10 @@ packages=(
   lame                                    # encodes the default track
   xvfb xauth xdotool x11-utils xdg-utils libgl1-mesa-dri  # window tests
   hyperfine clang-format                  # timing, formatting
+  make                                    # the build tool CMake drives (not in a minimal system)
+  xfonts-base                             # X core fonts: SDL draws its message boxes with them
+  openbox                                 # a real window manager for the window tests
+  desktop-file-utils                      # checks the installed menu entry
   g++-mingw-w64-x86-64-posix mingw-w64-tools googletest  # Windows cross build
   wine64 sox                              # Windows tests under Wine
 )

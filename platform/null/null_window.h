@@ -47,13 +47,14 @@ struct NullWindowRecord {
     std::vector<NullMessageBoxRecord> messageBoxes; // every message box in order
     std::vector<std::string> openedLinks;           // every address handed to OpenWithShell
     std::vector<WindowMessage> queue;               // posted messages not yet taken
-    bool contextCreated;                            // CreateGLContext was called
-    bool contextCurrent;                            // a context is current on the window
-    bool contextDeleted;                            // DeleteGLContext was called
-    int swapCount;                                  // SwapWindowBuffers calls
-    bool offerSwapInterval;                         // GetGLProcAddress hands out wglSwapIntervalEXT
-    std::vector<int> swapIntervals;                 // every interval asked for in order
-    std::vector<std::string> events;                // names of the calls above in order
+    bool refuseContext;              // CreateGLContext fails, as on a display without GL
+    bool contextCreated;             // CreateGLContext was called
+    bool contextCurrent;             // a context is current on the window
+    bool contextDeleted;             // DeleteGLContext was called
+    int swapCount;                   // SwapWindowBuffers calls
+    bool offerSwapInterval;          // GetGLProcAddress hands out wglSwapIntervalEXT
+    std::vector<int> swapIntervals;  // every interval asked for in order
+    std::vector<std::string> events; // names of the calls above in order
 };
 extern NullWindowRecord NullWindow;
 

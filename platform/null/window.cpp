@@ -105,6 +105,10 @@ bool SetWindowPlacement(WindowHandle window, intptr_t insertAfter, int x, int y,
         if (insertAfter == HWND_TOPMOST) NullWindow.topMost = true;
         if (insertAfter == HWND_NOTOPMOST) NullWindow.topMost = false;
     }
+    // As on the desktop, a move or resize reports the new client position
+    // to the window procedure before the call returns.
+    if ((!(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE)) && NullWindow.procedure)
+        NullWindow.procedure(window, WM_MOVE, 0, MakePointParam(rect.left, rect.top));
     return true;
 }
 
@@ -138,7 +142,7 @@ LRESULT DefaultWindowProcedure(WindowHandle window, uint32_t message, WPARAM, LP
 
 PlatformGLContext* CreateGLContext(WindowHandle window) {
     NullWindow.events.push_back("CreateGLContext");
-    if (!IsLiveWindow(window)) return nullptr;
+    if (!IsLiveWindow(window) || NullWindow.refuseContext) return nullptr;
     NullWindow.contextCreated = true;
     return &TheContext;
 }

@@ -1,5 +1,6 @@
 // files.cpp - reading a whole file in pieces over POSIX open, fstat and read.
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,4 +40,16 @@ bool ReadFileChunk(PlatformFile* file, void* buffer, uint32_t bytesToRead, uint3
 void CloseFile(PlatformFile* file) {
     close(file->descriptor);
     delete file;
+}
+
+bool GetExecutableDirectory(char* buffer, uint32_t bufferBytes) {
+    if (bufferBytes == 0) return false;
+    ssize_t length = readlink("/proc/self/exe", buffer, bufferBytes);
+    // A result that fills the buffer may have been cut short.
+    if (length <= 0 || (size_t)length >= bufferBytes) return false;
+    buffer[length] = '\0';
+    char* separator = strrchr(buffer, '/');
+    if (!separator) return false;
+    separator[1] = '\0';
+    return true;
 }

@@ -6,7 +6,11 @@
 // The system sees a window procedure that receives WM_ messages; this unit
 // keeps a small queue because one SDL event may become a message and the
 // system takes messages one at a time.
+//
+// Positions are the desktop's: measured from the top-left corner of the
+// primary display, whatever the arrangement of the displays around it.
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +18,7 @@
 
 #include "assets/icon.h"
 #include "platform/platform.h"
+#include "platform/sdl/window_hooks.h"
 
 // >> Window records
 
@@ -33,6 +38,8 @@ struct PlatformWindow {
     DragTestFunction dragTest; // asked at a press where the desktop must drag
     uint32_t buttons;          // SDL button mask as the delivered events left it
     bool closeSent;            // a WM_CLOSE was queued for this window
+    bool pointerKnown;         // the X event just seen gave the pointer's screen position
+    int pointerX, pointerY;    // that position, in X root coordinates
 };
 
 // The GL context record.
@@ -50,6 +57,50 @@ struct MessageQueueRecord {
 static MessageQueueRecord MessageQueue;
 
 // >> Window
+
+// Display bounds that tests give in place of SDL's.
+struct DisplayOverrideRecord {
+    bool active;   // the bounds below stand for the primary display
+    SDL_Rect rect; // its bounds in X root coordinates
+};
+static DisplayOverrideRecord DisplayOverride;
+
+void SdlUsePrimaryDisplayBounds(int x, int y, int width, int height) {
+    DisplayOverride = {width > 0 && height > 0, {x, y, width, height}};
+}
+
+// The primary display's bounds in SDL's (X root) coordinates; SDL lists the
+// primary display first. False when SDL knows of no display.
+static bool PrimaryBounds(SDL_Rect* bounds) {
+    if (DisplayOverride.active) {
+        *bounds = DisplayOverride.rect;
+        return true;
+    }
+    return SDL_GetDisplayBounds(0, bounds) == 0;
+}
+
+// The top-left corner of the primary display in SDL's coordinates.
+static SDL_Point PrimaryOrigin() {
+    SDL_Rect bounds;
+    if (!PrimaryBounds(&bounds)) return {0, 0};
+    return {bounds.x, bounds.y};
+}
+
+// The client area's position, measured from the primary display's corner.
+static SDL_Point ClientPosition(WindowHandle window) {
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window->window, &x, &y);
+    SDL_Point origin = PrimaryOrigin();
+    return {x - origin.x, y - origin.y};
+}
+
+// Hands WM_MOVE with the window's present client position to its procedure,
+// as the desktop does when a window moved.
+static void SendMoveMessage(WindowHandle window) {
+    if (!window->procedure) return;
+    SDL_Point position = ClientPosition(window);
+    window->procedure(window, WM_MOVE, 0, MakePointParam(position.x, position.y));
+}
 
 // Puts one message at the end of the queue; drops it when the queue is full.
 static void QueueMessage(WindowHandle window, uint32_t message, WPARAM wParam, LPARAM lParam) {
@@ -91,9 +142,10 @@ WindowHandle CreateMainWindow(const char* className, const char* title, int x, i
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_Window* sdlWindow = SDL_CreateWindow(
-        title, x, y, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+    SDL_Point origin = PrimaryOrigin();
+    SDL_Window* sdlWindow =
+        SDL_CreateWindow(title, origin.x + x, origin.y + y, width, height,
+                         SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (!sdlWindow) return nullptr;
 
     if (WindowClass.iconId == ICON_RESOURCE_ID) {
@@ -107,7 +159,11 @@ WindowHandle CreateMainWindow(const char* className, const char* title, int x, i
         }
     }
 
-    WindowHandle window = new PlatformWindow{sdlWindow, WindowClass.procedure, nullptr, 0, false};
+    WindowHandle window =
+        new PlatformWindow{sdlWindow, WindowClass.procedure, nullptr, 0, false, false, 0, 0};
+    // The X events themselves carry the pointer's screen position, which SDL's
+    // mouse events leave out (see TranslateEvent).
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver && strcmp(driver, "wayland") == 0)
         SDL_SetWindowHitTest(sdlWindow, WaylandHitTest, window);
@@ -119,10 +175,10 @@ void SetWindowDragTest(WindowHandle window, DragTestFunction test) {
 }
 
 void GetScreenSize(int* width, int* height) {
-    SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
-        *width = mode.w;
-        *height = mode.h;
+    SDL_Rect bounds;
+    if (PrimaryBounds(&bounds)) {
+        *width = bounds.w;
+        *height = bounds.h;
     } else {
         *width = 0;
         *height = 0;
@@ -148,10 +204,10 @@ bool IsWindowMinimised(WindowHandle window) {
 
 bool GetWindowRectangle(WindowHandle window, WindowRect* rect) {
     if (!window || !window->window) return false;
-    int x, y, width, height;
-    SDL_GetWindowPosition(window->window, &x, &y);
+    int width, height;
+    SDL_Point position = ClientPosition(window);
     SDL_GetWindowSize(window->window, &width, &height);
-    *rect = {x, y, x + width, y + height};
+    *rect = {position.x, position.y, position.x + width, position.y + height};
     return true;
 }
 
@@ -159,11 +215,18 @@ bool SetWindowPlacement(WindowHandle window, intptr_t insertAfter, int x, int y,
                         int height, uint32_t flags) {
     if (!window || !window->window) return false;
     if (!(flags & SWP_NOSIZE)) SDL_SetWindowSize(window->window, width, height);
-    if (!(flags & SWP_NOMOVE)) SDL_SetWindowPosition(window->window, x, y);
+    if (!(flags & SWP_NOMOVE)) {
+        SDL_Point origin = PrimaryOrigin();
+        SDL_SetWindowPosition(window->window, origin.x + x, origin.y + y);
+    }
     if (!(flags & SWP_NOZORDER)) {
         if (insertAfter == HWND_TOPMOST) SDL_SetWindowAlwaysOnTop(window->window, SDL_TRUE);
         if (insertAfter == HWND_NOTOPMOST) SDL_SetWindowAlwaysOnTop(window->window, SDL_FALSE);
     }
+    // SDL reports no move event for a position the program set itself (it
+    // takes the position as known already), so the new position is handed
+    // over here, before the call returns, as the desktop's own call does.
+    if (!(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE)) SendMoveMessage(window);
     return true;
 }
 
@@ -177,10 +240,41 @@ int DestroyMainWindow(WindowHandle window) {
 
 // >> Message pump
 
-// The virtual-key code of an SDL key, or 0 for keys the system has no code for.
-static WPARAM VirtualKeyOf(SDL_Keycode key) {
+// The virtual-key code of a physical letter or digit key, or 0.
+static WPARAM VirtualKeyOfScanCode(SDL_Scancode code) {
+    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) return 'A' + (code - SDL_SCANCODE_A);
+    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) return '1' + (code - SDL_SCANCODE_1);
+    if (code == SDL_SCANCODE_0) return '0';
+    return 0;
+}
+
+// The arrow keys of the keypad while Num Lock is off, or 0.
+static WPARAM VirtualKeyOfKeypad(SDL_Scancode code, uint16_t modifiers) {
+    if (modifiers & KMOD_NUM) return 0;
+    switch (code) {
+    case SDL_SCANCODE_KP_4:
+        return VK_LEFT;
+    case SDL_SCANCODE_KP_8:
+        return VK_UP;
+    case SDL_SCANCODE_KP_6:
+        return VK_RIGHT;
+    case SDL_SCANCODE_KP_2:
+        return VK_DOWN;
+    default:
+        return 0;
+    }
+}
+
+// The virtual-key code of a key event, or 0 for keys the system has no code
+// for. A letter or digit follows the layout's symbol when that is a Latin
+// letter or a digit, else the physical key, as the desktop's key codes do
+// under any layout (a Cyrillic layout's D key is still 'D').
+static WPARAM VirtualKeyOf(const SDL_Keysym& keysym) {
+    SDL_Keycode key = keysym.sym;
     if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
     if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+    if (WPARAM physical = VirtualKeyOfScanCode(keysym.scancode)) return physical;
+    if (WPARAM arrow = VirtualKeyOfKeypad(keysym.scancode, keysym.mod)) return arrow;
     if (key >= SDLK_F1 && key <= SDLK_F12) return 0x70 + (key - SDLK_F1);
     switch (key) {
     case SDLK_BACKSPACE:
@@ -228,6 +322,14 @@ static WPARAM VirtualKeyOf(SDL_Keycode key) {
         return 0x2D;
     case SDLK_DELETE:
         return 0x2E;
+    case SDLK_AUDIONEXT:
+        return VK_MEDIA_NEXT_TRACK;
+    case SDLK_AUDIOPREV:
+        return VK_MEDIA_PREV_TRACK;
+    case SDLK_AUDIOSTOP:
+        return VK_MEDIA_STOP;
+    case SDLK_AUDIOPLAY:
+        return VK_MEDIA_PLAY_PAUSE;
     default:
         return 0;
     }
@@ -245,11 +347,49 @@ static WPARAM KeyStateFlags(uint32_t buttons) {
     return flags;
 }
 
+// Remembers the pointer's screen position from the X event that SDL is about
+// to turn into a mouse event; forgets it at any other X event.
+static void NotePointer(WindowHandle window, const SDL_SysWMmsg* message) {
+    window->pointerKnown = false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (message->subsystem != SDL_SYSWM_X11) return;
+    const XEvent& event = message->msg.x11.event;
+    if (event.type == MotionNotify) {
+        window->pointerKnown = true;
+        window->pointerX = event.xmotion.x_root;
+        window->pointerY = event.xmotion.y_root;
+    } else if (event.type == ButtonPress || event.type == ButtonRelease) {
+        window->pointerKnown = true;
+        window->pointerX = event.xbutton.x_root;
+        window->pointerY = event.xbutton.y_root;
+    }
+#endif
+}
+
+// The client position of a mouse event, measured from where the window is
+// now. The X server measured SDL's position from where the window was when
+// the pointer moved, which during a drag is often a move or two behind; the
+// pointer's screen position less the window's present one is what the
+// window procedure needs to keep the grabbed point under the cursor.
+static LPARAM MousePoint(WindowHandle window, int x, int y) {
+    if (window->pointerKnown) {
+        window->pointerKnown = false;
+        int windowX = 0, windowY = 0;
+        SDL_GetWindowPosition(window->window, &windowX, &windowY);
+        x = window->pointerX - windowX;
+        y = window->pointerY - windowY;
+    }
+    return MakePointParam(x, y);
+}
+
 // Turns one SDL event into the messages the window procedure expects.
 static void TranslateEvent(WindowHandle window, const SDL_Event& event) {
     switch (event.type) {
+    case SDL_SYSWMEVENT:
+        NotePointer(window, event.syswm.msg);
+        break;
     case SDL_KEYDOWN: {
-        WPARAM key = VirtualKeyOf(event.key.keysym.sym);
+        WPARAM key = VirtualKeyOf(event.key.keysym);
         // lParam: repeat count 1, bit 30 set when the key was already down.
         LPARAM keyData = 1 | (event.key.repeat ? (LPARAM)1 << 30 : 0);
         if (key) QueueMessage(window, WM_KEYDOWN, key, keyData);
@@ -258,24 +398,27 @@ static void TranslateEvent(WindowHandle window, const SDL_Event& event) {
     case SDL_MOUSEMOTION:
         window->buttons = event.motion.state;
         QueueMessage(window, WM_MOUSEMOVE, KeyStateFlags(event.motion.state),
-                     MakePointParam(event.motion.x, event.motion.y));
+                     MousePoint(window, event.motion.x, event.motion.y));
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         uint32_t mask = SDL_BUTTON(event.button.button);
         bool down = event.type == SDL_MOUSEBUTTONDOWN;
         window->buttons = down ? (window->buttons | mask) : (window->buttons & ~mask);
+        LPARAM point = MousePoint(window, event.button.x, event.button.y);
         if (event.button.button == SDL_BUTTON_LEFT) {
             QueueMessage(window, down ? WM_LBUTTONDOWN : WM_LBUTTONUP,
-                         KeyStateFlags(window->buttons),
-                         MakePointParam(event.button.x, event.button.y));
+                         KeyStateFlags(window->buttons), point);
         }
         break;
     }
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_MOVED) {
-            QueueMessage(window, WM_MOVE, 0,
-                         MakePointParam(event.window.data1, event.window.data2));
+            // A move by the desktop or the user. SDL has taken in every X event
+            // waiting, so the window's present position is newer than the
+            // event's own.
+            SDL_Point position = ClientPosition(window);
+            QueueMessage(window, WM_MOVE, 0, MakePointParam(position.x, position.y));
         } else if (event.window.event == SDL_WINDOWEVENT_CLOSE && !window->closeSent) {
             window->closeSent = true;
             QueueMessage(window, WM_CLOSE, 0, 0);
@@ -321,7 +464,15 @@ LRESULT DefaultWindowProcedure(WindowHandle window, uint32_t message, WPARAM, LP
 
 PlatformGLContext* CreateGLContext(WindowHandle window) {
     if (!window || !window->window) return nullptr;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GLContext context = SDL_GL_CreateContext(window->window);
+    if (!context) {
+        // With a profile SDL asks for OpenGL 2.1 at least, which a 1.x driver
+        // refuses; without a profile it asks for no version, and the driver
+        // gives the context it has: the fixed-function pipeline needs no more.
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
+        context = SDL_GL_CreateContext(window->window);
+    }
     if (!context) return nullptr;
     return new PlatformGLContext{context};
 }
@@ -357,13 +508,15 @@ void* GetGLProcAddress(const char* name) {
 void ShowMessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t type) {
     uint32_t flags = (type & MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
     SDL_Window* parent = owner ? owner->window : nullptr;
+    // The message also goes to the terminal: a program started from one is
+    // read there, and without a display it is the only place it can go.
+    fprintf(stderr, "%s %s\n", caption, text);
+    fflush(stderr);
     // SDL draws the box in a forked helper process, which now and then dies
     // while it looks up the owner window's display; the box is then shown
-    // again without an owner. Without a display the message still reaches
-    // the user on the terminal.
+    // again without an owner.
     if (SDL_ShowSimpleMessageBox(flags, caption, text, parent) == 0) return;
-    if (parent && SDL_ShowSimpleMessageBox(flags, caption, text, nullptr) == 0) return;
-    fprintf(stderr, "%s %s\n", caption, text);
+    if (parent) SDL_ShowSimpleMessageBox(flags, caption, text, nullptr);
 }
 
 void OpenWithShell(WindowHandle, const char*, const char* address, int) {

@@ -113,9 +113,12 @@ inline std::string MakeDirectory(int trackFrames) {
 // Starts build/musicdisc in directory with its sound recorded by the disk
 // driver into DiscAudioFile. diskAudioDelay, when not 0, is the driver's
 // pause in milliseconds after each device buffer (SDL_DISKAUDIODELAY); 0
-// keeps the driver's own real-time pacing.
-inline DiscProcess StartDisc(const std::string& directory, int diskAudioDelay = 0) {
-    std::string program = std::string(TEST_BINARY_DIR) + "/musicdisc";
+// keeps the driver's own real-time pacing. environment holds further
+// "NAME=value" settings for the program.
+inline DiscProcess StartDisc(const std::string& directory, int diskAudioDelay = 0,
+                             const std::vector<std::string>& environment = {},
+                             const std::string& program = std::string(TEST_BINARY_DIR) +
+                                                          "/musicdisc") {
     std::string audioFile = directory + "/" + DiscAudioFile;
     std::string delay = std::to_string(diskAudioDelay);
     pid_t pid = fork();
@@ -133,6 +136,10 @@ inline DiscProcess StartDisc(const std::string& directory, int diskAudioDelay = 
         const char* asan = getenv("ASAN_OPTIONS");
         std::string options = std::string(asan ? asan : "") + ":detect_leaks=0";
         setenv("ASAN_OPTIONS", options.c_str(), 1);
+        for (const std::string& setting : environment) {
+            size_t equals = setting.find('=');
+            setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+        }
         execl(program.c_str(), "musicdisc", (char*)nullptr);
         _exit(127);
     }
@@ -178,4 +185,36 @@ inline void EndDisc(DiscProcess* disc, bool showOutput) {
     disc->pid = 0;
     if (!disc->directory.empty()) RemoveDirectory(disc->directory);
     disc->directory.clear();
+}
+
+// A window manager (Debian's openbox) on the test's display.
+struct WindowManager {
+    pid_t pid; // openbox; 0 when none runs
+};
+
+// Starts openbox and waits up to ten seconds until it manages the display.
+inline WindowManager StartWindowManager() {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
+        execlp("openbox", "openbox", "--sm-disable", (char*)nullptr);
+        _exit(127);
+    }
+    for (int i = 0; i < 200; i++) {
+        if (Output("timeout 5 xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
+            std::string::npos)
+            break;
+        Pause(50);
+    }
+    return {pid};
+}
+
+// Ends the window manager.
+inline void StopWindowManager(WindowManager* manager) {
+    if (manager->pid <= 0) return;
+    kill(manager->pid, SIGTERM);
+    waitpid(manager->pid, nullptr, 0);
+    manager->pid = 0;
+    // The next manager must not find the old one's check window.
+    Output("timeout 5 xprop -root -remove _NET_SUPPORTING_WM_CHECK 2>/dev/null");
 }

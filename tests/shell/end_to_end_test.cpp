@@ -1,8 +1,16 @@
 // end_to_end_test.cpp - the real program in a virtual X server: started in a
 // temporary directory with a short generated track, its window is looked at
-// with xdotool, xwininfo and xprop and driven with X key events. Sound goes
-// to SDL's disk driver, since the virtual server has no sound device.
+// with xdotool, xwininfo, xprop and its pixels, and driven with X key and
+// mouse events, with no window manager and under a real one (openbox). Sound
+// goes to SDL's disk driver, since the virtual server has no sound device.
 #include "tests/shell/disc_process.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -31,6 +39,94 @@ Geometry AwaitGeometry(const std::string& id, Geometry wanted) {
     return geometry;
 }
 
+// Waits up to ten seconds for the window to reach the position; the last one seen.
+Geometry AwaitPosition(const std::string& id, int x, int y) {
+    Geometry geometry = GeometryOf(id);
+    for (int i = 0; i < 200 && (geometry.x != x || geometry.y != y); i++) {
+        Pause(50);
+        geometry = GeometryOf(id);
+    }
+    return geometry;
+}
+
+// Where the cursor is on the screen.
+struct Point {
+    int x, y;
+};
+Point CursorPosition() {
+    std::string location = Output("timeout 5 xdotool getmouselocation");
+    return {NumberAfter(location, "x:"), NumberAfter(location, "y:")};
+}
+
+// Moves the cursor to a window pixel.
+void MoveCursorToWindowPixel(const std::string& id, int x, int y) {
+    Geometry geometry = GeometryOf(id);
+    Output("timeout 5 xdotool mousemove --sync " + std::to_string(geometry.x + x) + " " +
+           std::to_string(geometry.y + y));
+}
+
+// Clicks the left button at a window pixel.
+void ClickAt(const std::string& id, int x, int y) {
+    MoveCursorToWindowPixel(id, x, y);
+    Output("timeout 5 xdotool mousedown 1 sleep 0.1 mouseup 1");
+}
+
+// The window's pixels as 0xRRGGBB, read from the X server.
+struct WindowPixels {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb; // rows from the top
+    uint32_t At(int x, int y) const { return rgb[(size_t)y * width + x]; }
+};
+WindowPixels ReadWindowPixels(const std::string& id) {
+    WindowPixels pixels;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return pixels;
+    Window window = (Window)strtoul(id.c_str(), nullptr, 16);
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes)) {
+        XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height,
+                                  AllPlanes, ZPixmap);
+        if (image) {
+            pixels.width = attributes.width;
+            pixels.height = attributes.height;
+            for (int y = 0; y < pixels.height; y++)
+                for (int x = 0; x < pixels.width; x++)
+                    pixels.rgb.push_back((uint32_t)XGetPixel(image, x, y) & 0xFFFFFF);
+            XDestroyImage(image);
+        }
+    }
+    XCloseDisplay(display);
+    return pixels;
+}
+
+// The red, green and blue bytes of a pixel.
+int Red(uint32_t pixel) {
+    return (int)(pixel >> 16) & 0xFF;
+}
+int Green(uint32_t pixel) {
+    return (int)(pixel >> 8) & 0xFF;
+}
+int Blue(uint32_t pixel) {
+    return (int)pixel & 0xFF;
+}
+
+// True when the window shows the player: the grille right of the scene lit,
+// the progress bar's dark red slot, the room's red grid in the scene.
+bool ShowsThePlayer(const WindowPixels& pixels) {
+    if (pixels.width != 500 || pixels.height != 500) return false;
+    int grille = 0, room = 0;
+    for (int y = 50; y < 380; y++)
+        for (int x = 425; x < 490; x++)
+            if (Red(pixels.At(x, y)) > 30) grille++;
+    for (int y = 90; y < 400; y++)
+        for (int x = 10; x < 400; x++) {
+            uint32_t pixel = pixels.At(x, y);
+            if (Red(pixel) > 60 && Red(pixel) > 2 * Green(pixel)) room++;
+        }
+    uint32_t slot = pixels.At(250, 423);
+    return grille > 65 * 330 / 5 && room > 200 && Red(slot) > Green(slot) + 20;
+}
+
 // Ends a program that is still running when a test stops early, and removes
 // its directory.
 class EndToEnd : public ::testing::Test {
@@ -38,6 +134,97 @@ class EndToEnd : public ::testing::Test {
     void TearDown() override { EndDisc(&disc, HasFailure()); }
     DiscProcess disc = {0, ""};
 };
+
+// The same under a real window manager.
+class EndToEndUnderWindowManager : public EndToEnd {
+  protected:
+    void SetUp() override {
+        manager = StartWindowManager();
+        ASSERT_FALSE(Output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") ==
+                     std::string::npos)
+            << "openbox did not start";
+    }
+    void TearDown() override {
+        EndToEnd::TearDown();
+        StopWindowManager(&manager);
+    }
+    WindowManager manager = {0};
+};
+
+// One drag: the left button goes down at a window pixel on empty space, the
+// cursor moves by each step, and after every step the grabbed pixel is under
+// the cursor again; then a burst of fine steps sent without waiting, after
+// which it is there as well; then the button goes up.
+void DragAndCheck(const std::string& window, int grabX, int grabY, const std::vector<Point>& steps,
+                  const std::string& what) {
+    MoveCursorToWindowPixel(window, grabX, grabY);
+    Output("timeout 5 xdotool mousedown 1");
+    for (size_t i = 0; i < steps.size(); i++) {
+        Output("timeout 5 xdotool mousemove_relative --sync -- " + std::to_string(steps[i].x) +
+               " " + std::to_string(steps[i].y));
+        Point cursor = CursorPosition();
+        Geometry geometry = AwaitPosition(window, cursor.x - grabX, cursor.y - grabY);
+        ASSERT_EQ(cursor.x - geometry.x, grabX) << what << ", step " << i;
+        ASSERT_EQ(cursor.y - geometry.y, grabY) << what << ", step " << i;
+    }
+    std::string burst = "timeout 10 xdotool";
+    for (int i = 0; i < 30; i++)
+        burst += i % 3 == 2 ? " mousemove_relative -- -1 1" : " mousemove_relative -- 2 0";
+    Output(burst);
+    Point cursor = CursorPosition();
+    Geometry geometry = AwaitPosition(window, cursor.x - grabX, cursor.y - grabY);
+    EXPECT_EQ(cursor.x - geometry.x, grabX) << what << ", after the burst";
+    EXPECT_EQ(cursor.y - geometry.y, grabY) << what << ", after the burst";
+    Output("timeout 5 xdotool mouseup 1");
+    Pause(100);
+}
+
+// Three separate drags at the normal size, three at double size, and one
+// more after D brought the window back: the grabbed point stays under the
+// cursor through every move.
+void DragsKeepTheGrabbedPointUnderTheCursor(const std::string& window) {
+    const std::vector<Point> steps = {{5, 0}, {0, 5},     {-3, -3}, {40, 10}, {-25, 30},
+                                      {1, 1}, {-60, -20}, {7, -4},  {0, -30}, {12, 12}};
+    const Point normalGrabs[] = {{300, 200}, {30, 300}, {395, 60}};
+    for (const Point& grab : normalGrabs)
+        DragAndCheck(window, grab.x, grab.y, steps, "size 1 drag at " + std::to_string(grab.x));
+    Geometry normal = GeometryOf(window);
+    PressKey(window, "d");
+    Geometry doubled = AwaitGeometry(window, {normal.x - 250, normal.y - 250, 1000, 1000});
+    ASSERT_EQ(doubled.width, 1000);
+    ASSERT_EQ(doubled.x, normal.x - 250);
+    const std::vector<Point> flatSteps = {{5, 0}, {0, 3},    {-3, -3}, {40, 2}, {-25, 4},
+                                          {1, 1}, {-60, -2}, {7, -4},  {0, -3}, {12, 2}};
+    const Point doubleGrabs[] = {{600, 400}, {60, 600}, {790, 120}};
+    for (const Point& grab : doubleGrabs)
+        DragAndCheck(window, grab.x, grab.y, flatSteps, "size 2 drag at " + std::to_string(grab.x));
+    doubled = GeometryOf(window);
+    PressKey(window, "d");
+    Geometry back = AwaitGeometry(window, {doubled.x + 250, doubled.y + 250, 500, 500});
+    ASSERT_EQ(back.width, 500);
+    ASSERT_EQ(back.x, doubled.x + 250);
+    DragAndCheck(window, 300, 200, steps, "size 1 drag after D twice");
+}
+
+// The window's _NET_WM_STATE as the window manager keeps it.
+std::string WindowState(const std::string& id) {
+    return Output("timeout 5 xprop -id " + id + " _NET_WM_STATE");
+}
+
+// Waits up to ten seconds for the window's state to hold (or not) the word.
+bool AwaitState(const std::string& id, const std::string& word, bool present) {
+    for (int i = 0; i < 200; i++) {
+        if ((WindowState(id).find(word) != std::string::npos) == present) return true;
+        Pause(50);
+    }
+    return false;
+}
+
+// The size of a file, or -1.
+long FileSize(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? (long)status.st_size : -1;
+}
 
 TEST_F(EndToEnd, CentredWindowOfItsClassDoublesOnDAndEndsOnQ) {
     disc = StartDisc(MakeDirectory(600));
@@ -85,6 +272,240 @@ TEST_F(EndToEnd, MissingTrackShowsOuchAndEndsWithFailure) {
     int status = AwaitExit(&disc);
     EXPECT_GT(status, 0);
     EXPECT_LT(status, 128); // an exit status, not a crash or a kill
+    // The terminal names both places the track was looked for.
+    std::string log = Output("cat '" + disc.directory + "/disc.log'");
+    EXPECT_NE(log.find("Ouch! The MP3 file is missing!"), std::string::npos) << log;
+    EXPECT_NE(log.find("working directory (" + disc.directory + ")"), std::string::npos) << log;
+    EXPECT_NE(log.find("beside the program (" + std::string(TEST_BINARY_DIR) + "/)"),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(EndToEnd, DragWithoutWindowManager) {
+    disc = StartDisc(MakeDirectory(3000));
+    std::string window = AwaitWindow(DiscTitle);
+    ASSERT_FALSE(window.empty());
+    DragsKeepTheGrabbedPointUnderTheCursor(window);
+    PressKey(window, "q");
+    EXPECT_EQ(AwaitExit(&disc), 0);
+}
+
+TEST_F(EndToEndUnderWindowManager, Drag) {
+    disc = StartDisc(MakeDirectory(3000));
+    std::string window = AwaitWindow(DiscTitle);
+    ASSERT_FALSE(window.empty());
+    DragsKeepTheGrabbedPointUnderTheCursor(window);
+    PressKey(window, "q");
+    EXPECT_EQ(AwaitExit(&disc), 0);
+}
+
+// Pressing on the progress bar and dragging along it seeks: the bar's fill
+// jumps to where the button went up.
+TEST_F(EndToEnd, SeekByPressingAndDraggingOnTheProgressBar) {
+    disc = StartDisc(MakeDirectory(3000));
+    std::string window = AwaitWindow(DiscTitle);
+    ASSERT_FALSE(window.empty());
+    Pause(1000);
+    // Played for a second or two of a 78 s track: the bar is dark from x = 40 on.
+    WindowPixels before = ReadWindowPixels(window);
+    ASSERT_EQ(before.width, 500);
+    EXPECT_GT(Red(before.At(150, 423)), Green(before.At(150, 423)) + 20);
+    MoveCursorToWindowPixel(window, 60, 423);
+    Output("timeout 5 xdotool mousedown 1");
+    for (int x = 80; x <= 220; x += 20) {
+        Output("timeout 5 xdotool mousemove_relative --sync -- 20 0");
+        Pause(30);
+    }
+    Output("timeout 5 xdotool mouseup 1");
+    // Seek point 197 of 241: the fill reaches x = 23 + 197.
+    bool filled = false;
+    for (int i = 0; i < 100 && !filled; i++) {
+        Pause(50);
+        WindowPixels after = ReadWindowPixels(window);
+        uint32_t pixel = after.At(200, 423);
+        filled = Red(pixel) > 100 && Green(pixel) > 100 && Blue(pixel) > 100;
+    }
+    EXPECT_TRUE(filled) << "the bar's fill did not follow the seek";
+    WindowPixels after = ReadWindowPixels(window);
+    EXPECT_GT(Red(after.At(245, 423)), Green(after.At(245, 423)) + 20) << "filled past the seek";
+    PressKey(window, "q");
+    EXPECT_EQ(AwaitExit(&disc), 0);
+}
+
+// A click on the download link hands its address to the desktop's opener,
+// here a stand-in xdg-open first on PATH that writes down what it was given.
+TEST_F(EndToEnd, LinkOpensThroughXdgOpen) {
+    std::string directory = MakeDirectory(600);
+    std::string bin = directory + "/bin";
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    std::string opener = bin + "/xdg-open";
+    FILE* script = fopen(opener.c_str(), "w");
+    ASSERT_NE(script, nullptr);
+    fprintf(script, "#!/bin/sh\nprintf '%%s\\n' \"$1\" >> '%s/opened.txt'\n", directory.c_str());
+    fclose(script);
+    ASSERT_EQ(chmod(opener.c_str(), 0755), 0);
+    const char* path = getenv("PATH");
+    disc = StartDisc(directory, 0, {"PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin")});
+    std::string window = AwaitWindow(DiscTitle);
+    ASSERT_FALSE(window.empty());
+    ClickAt(window, 150, 445);
+    std::string opened;
+    for (int i = 0; i < 200 && opened.empty(); i++) {
+        Pause(50);
+        opened = Output("cat '" + directory + "/opened.txt' 2>/dev/null");
+    }
+    EXPECT_EQ(opened, "http://www.velmar.example/index.php?GO=mp3&ID=38\n");
+    PressKey(window, "q");
+    EXPECT_EQ(AwaitExit(&disc), 0);
+}
+
+// M minimises the window; the music goes on; restored, the window draws
+// again. A and T put it above the others and back.
+TEST_F(EndToEndUnderWindowManager, MinimiseAndAlwaysOnTop) {
+    disc = StartDisc(MakeDirectory(3000));
+    std::string window = AwaitWindow(DiscTitle);
+    ASSERT_FALSE(window.empty());
+
+    PressKey(window, "a");
+    EXPECT_TRUE(AwaitState(window, "_NET_WM_STATE_ABOVE", true)) << WindowState(window);
+    PressKey(window, "t");
+    EXPECT_TRUE(AwaitState(window, "_NET_WM_STATE_ABOVE", false)) << WindowState(window);
+
+    PressKey(window, "m");
+    EXPECT_TRUE(AwaitState(window, "_NET_WM_STATE_HIDDEN", true)) << WindowState(window);
+    std::string audio = disc.directory + "/" + DiscAudioFile;
+    long played = FileSize(audio);
+    Pause(1500);
+    EXPECT_GT(FileSize(audio), played + 44100 * 4) << "the music stopped while minimised";
+    Output("timeout 5 xdotool windowactivate " + window);
+    EXPECT_TRUE(AwaitState(window, "_NET_WM_STATE_HIDDEN", false)) << WindowState(window);
+    Pause(500);
+    EXPECT_TRUE(ShowsThePlayer(ReadWindowPixels(window)));
+    PressKey(window, "q");
+    EXPECT_EQ(AwaitExit(&disc), 0);
+}
+
+// The width and height in a PNG file's header, or {0, 0}.
+std::pair<int, int> PngSize(const std::string& path) {
+    std::vector<uint8_t> bytes = ReadWholeFile(path);
+    const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < 24 || !std::equal(signature, signature + 8, bytes.begin()) ||
+        std::string(bytes.begin() + 12, bytes.begin() + 16) != "IHDR")
+        return {0, 0};
+    auto word = [&](int at) {
+        return (int)(bytes[at] << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3]);
+    };
+    return {word(16), word(20)};
+}
+
+// cmake --install puts the program, its menu entry and its icon under the
+// prefix; started from the menu in another directory (the home directory),
+// the installed program finds the track beside itself.
+TEST_F(EndToEnd, InstalledProgramHasItsMenuEntryAndFindsTheTrackBesideItself) {
+    std::string prefix = MakeDirectory(0);
+    ASSERT_EQ(system(("cmake --install '" + std::string(TEST_BINARY_DIR) + "' --prefix '" + prefix +
+                      "' >/dev/null")
+                         .c_str()),
+              0);
+    std::string program = prefix + "/bin/musicdisc";
+    EXPECT_EQ(access(program.c_str(), X_OK), 0);
+    std::string entry = prefix + "/share/applications/musicdisc.desktop";
+    std::string text = Output("cat '" + entry + "'");
+    for (const char* line :
+         {"Type=Application\n", "Name=Music Disc\n", "Exec=musicdisc\n", "Icon=musicdisc\n",
+          "Categories=AudioVideo;Audio;Player;\n", "StartupWMClass=musicdisc\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_NE(text.find("\nComment="), std::string::npos);
+    EXPECT_EQ(system(("desktop-file-validate '" + entry + "'").c_str()), 0);
+    for (int size : {32, 64, 128}) {
+        std::string icon = prefix + "/share/icons/hicolor/" + std::to_string(size) + "x" +
+                           std::to_string(size) + "/apps/musicdisc.png";
+        EXPECT_EQ(PngSize(icon), std::make_pair(size, size)) << icon;
+    }
+
+    // The track beside the installed program; the working directory empty.
+    std::string command = std::string(TEST_BINARY_DIR) + "/make_track --frames 600 '" + prefix +
+                          "/bin/" + DiscTrackName + "' 2>/dev/null";
+    ASSERT_EQ(system(command.c_str()), 0);
+    disc = StartDisc(MakeDirectory(0), 0, {}, program);
+    std::string window = AwaitWindow(DiscTitle);
+    ASSERT_FALSE(window.empty());
+    std::string audio = disc.directory + "/" + DiscAudioFile;
+    long played = 0;
+    for (int i = 0; i < 100 && played < 44100 * 4; i++) {
+        Pause(50);
+        played = FileSize(audio);
+    }
+    EXPECT_GE(played, 44100 * 4) << "nothing played";
+    EXPECT_TRUE(WindowWithTitle("Ouch!").empty());
+    PressKey(window, "q");
+    EXPECT_EQ(AwaitExit(&disc), 0);
+    RemoveDirectory(prefix);
+}
+
+// A driver that offers only OpenGL 1.x: the context made without profile or
+// version draws the player with the fixed-function pipeline.
+TEST_F(EndToEnd, OpenGL1DriverDrawsThePlayer) {
+    disc = StartDisc(MakeDirectory(3000), 0, {"MESA_GL_VERSION_OVERRIDE=1.5"});
+    std::string window = AwaitWindow(DiscTitle);
+    ASSERT_FALSE(window.empty());
+    bool shown = false;
+    for (int i = 0; i < 100 && !shown; i++) {
+        Pause(100);
+        shown = ShowsThePlayer(ReadWindowPixels(window));
+    }
+    EXPECT_TRUE(shown) << "no player drawn";
+    EXPECT_EQ(waitpid(disc.pid, nullptr, WNOHANG), 0) << "ended by itself";
+    PressKey(window, "q");
+    EXPECT_EQ(AwaitExit(&disc), 0);
+}
+
+// A display without OpenGL at all: the program says so in an "Ouch!" box
+// and ends with a failure status, instead of crashing in the graphics set-up.
+TEST_F(EndToEnd, DisplayWithoutOpenGLShowsOuchAndEndsWithFailure) {
+    // A virtual X server of its own without the GLX extension.
+    char pattern[] = "/tmp/disc_noglx_XXXXXX";
+    std::string scratch = mkdtemp(pattern);
+    std::string displayFile = scratch + "/display";
+    pid_t server = fork();
+    if (server == 0) {
+        int out = open(displayFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || dup2(out, 3) < 0) _exit(126);
+        if (!freopen("/dev/null", "w", stderr)) _exit(126);
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               "-extension", "GLX", (char*)nullptr);
+        _exit(127);
+    }
+    std::string number;
+    for (int i = 0; i < 200 && number.find('\n') == std::string::npos; i++) {
+        Pause(50);
+        number = Output("cat '" + displayFile + "'");
+    }
+    if (number.empty()) {
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+        RemoveDirectory(scratch);
+    }
+    ASSERT_FALSE(number.empty()) << "no X server without GLX";
+    const char* previous = getenv("DISPLAY");
+    std::string previousDisplay = previous ? previous : "";
+    std::string display = ":";
+    display.append(number, 0, number.find('\n'));
+    setenv("DISPLAY", display.c_str(), 1);
+
+    disc = StartDisc(MakeDirectory(600));
+    std::string box = AwaitWindow("Ouch!");
+    EXPECT_FALSE(box.empty()) << "no message box";
+    if (!box.empty()) Output("timeout 5 xdotool key --window " + box + " Return");
+    int status = AwaitExit(&disc);
+    EXPECT_EQ(status, 1);
+    std::string log = Output("cat '" + disc.directory + "/disc.log'");
+    EXPECT_NE(log.find("Ouch!"), std::string::npos) << log;
+
+    setenv("DISPLAY", previousDisplay.c_str(), 1);
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    RemoveDirectory(scratch);
 }
 
 } // namespace

@@ -115,6 +115,23 @@ TEST_F(WholeRun, MissingTrackShowsOuchSkipsTheLoopAndFails) {
     EXPECT_TRUE(NullWindow.destroyed);
 }
 
+// Without a context no GL call may run: no loading bar, no graphics set-up.
+TEST_F(WholeRun, NoGLContextShowsOuchAndEndsWithFailure) {
+    WriteTrack();
+    NullWindow.refuseContext = true;
+    int status = RunWholeProgram();
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(NullWindow.messageBoxes.size(), 1u);
+    EXPECT_EQ(NullWindow.messageBoxes[0].caption, "Ouch!");
+    EXPECT_EQ(NullWindow.messageBoxes[0].text,
+              "The graphics driver could not make an OpenGL context.");
+    EXPECT_EQ(NullWindow.messageBoxes[0].type, MB_ICONERROR);
+    EXPECT_EQ(TotalFrames, 0);
+    EXPECT_EQ(NullWindow.swapCount, 0);
+    EXPECT_TRUE(NullWindow.showCommands.empty());
+    EXPECT_TRUE(NullWindow.destroyed);
+}
+
 TEST_F(WholeRun, CloseMessageDestroysTheWindowAndStillEndsNormally) {
     WriteTrack();
     NullPostMessage(WM_CLOSE, 0, 0);

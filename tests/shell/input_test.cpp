@@ -111,6 +111,12 @@ TEST_F(Input, KeyTable) {
         {'S', PS_PLAYING, 1, 7, {}, 0, true},
         {'V', PS_PLAYING, 0, 0, {Command(CMD_STOP)}, 0, true},
         {'X', PS_PLAYING, 0, 0, {Command(CMD_PLAY)}, 0, true},
+        // The media keys act as Space, V, B and Z.
+        {VK_MEDIA_PLAY_PAUSE, PS_PLAYING, 0, 0, {Command(CMD_PAUSE)}, 0, true},
+        {VK_MEDIA_PLAY_PAUSE, PS_STOPPED, 0, 0, {Command(CMD_PLAY)}, 0, true},
+        {VK_MEDIA_STOP, PS_PLAYING, 0, 0, {Command(CMD_STOP)}, 0, true},
+        {VK_MEDIA_NEXT_TRACK, PS_PLAYING, 0, 0, {Command(CMD_NEXT)}, 0, true},
+        {VK_MEDIA_PREV_TRACK, PS_PLAYING, 0, 0, {Command(CMD_PREVIOUS)}, 0, true},
         // Keys outside the table do nothing.
         {VK_UP, PS_PLAYING, 1, 7, {}, 1, true},
         {VK_DOWN, PS_STOPPED, 0, 0, {}, 0, true},
@@ -305,27 +311,77 @@ TEST_F(Input, HoverFollowsMovesAtBothSizes) {
     EXPECT_TRUE(InputEffects().empty());
 }
 
-TEST_F(Input, DraggingTheWindow) {
-    Send(WM_MOVE, 0, MakePointParam(100, 200));
+// A mouse move as the desktop reports it: the cursor at a screen point, given
+// to the window relative to where the window is when the message arrives.
+void MoveCursorTo(WPARAM flags, int screenX, int screenY) {
+    Move(flags, screenX - NullWindow.rect.left, screenY - NullWindow.rect.top);
+}
+
+// Three separate drags at each size, each of many moves in all directions,
+// small and large: after every move the point grabbed is under the cursor.
+TEST_F(Input, DraggedWindowKeepsTheGrabbedPointUnderTheCursor) {
+    struct Size {
+        int32_t sizeFactor;
+        int side;
+        int grabs[3][2]; // window pixels on empty space where each drag begins
+    };
+    const Size sizes[] = {
+        {1, 500, {{300, 200}, {20, 300}, {399, 60}}},
+        {2, 1000, {{600, 400}, {40, 600}, {798, 120}}},
+    };
+    const int steps[][2] = {{1, 0},   {0, 1},     {3, -2}, {-7, 5},
+                            {40, 25}, {-120, 90}, {2, 2},  {-1, -1}};
+    for (const Size& size : sizes) {
+        ResetInputDoubles();
+        SizeFactor = size.sizeFactor;
+        SetWindowPlacement(MainWindow, HWND_NO_INSERT, 200, 150, size.side, size.side,
+                           SWP_NOZORDER);
+        for (const auto& grab : size.grabs) {
+            int screenX = NullWindow.rect.left + grab[0];
+            int screenY = NullWindow.rect.top + grab[1];
+            Press(grab[0], grab[1]);
+            ASSERT_EQ(Dragging, 1) << grab[0] << "," << grab[1];
+            for (int round = 0; round < 6; round++) {
+                for (const auto& step : steps) {
+                    screenX += step[0] * (round % 2 == 0 ? 1 : -1);
+                    screenY += step[1];
+                    MoveCursorTo(MK_LBUTTON, screenX, screenY);
+                    std::string what = "size " + std::to_string(size.sizeFactor) + " grab " +
+                                       std::to_string(grab[0]) + "," + std::to_string(grab[1]) +
+                                       " round " + std::to_string(round);
+                    ASSERT_EQ(screenX - NullWindow.rect.left, grab[0]) << what;
+                    ASSERT_EQ(screenY - NullWindow.rect.top, grab[1]) << what;
+                    ASSERT_EQ(WindowX, NullWindow.rect.left) << what;
+                    ASSERT_EQ(WindowY, NullWindow.rect.top) << what;
+                }
+            }
+            Release(screenX - NullWindow.rect.left, screenY - NullWindow.rect.top);
+            EXPECT_EQ(Dragging, 0);
+            EXPECT_EQ(NullWindow.rect.right - NullWindow.rect.left, size.side);
+        }
+    }
+}
+
+// While dragging, controls under the cursor neither hover nor act and D does
+// nothing; Shift alone keeps the drag going; after the release a held
+// button no longer drags.
+TEST_F(Input, DragIgnoresControlsAndDoubleSizeUntilReleased) {
     Move(0, 200, 400); // hovering over nothing
     Press(300, 200);
-    EXPECT_EQ(Dragging, 1);
-    Move(MK_LBUTTON, 310, 190);
-    Move(MK_LBUTTON, 120, 470); // over a control: still dragging, no hover change
+    MoveCursorTo(MK_LBUTTON, 120, 470); // over the play control
     EXPECT_EQ(HoveredId, 0);
-    Key('D'); // no double size while dragging
+    Key('D');
     EXPECT_TRUE(InputEvents.empty());
-    Move(MK_LBUTTON, -20, -10); // the cursor ran ahead of the window
-    Move(MK_SHIFT, 305, 205);   // Shift alone keeps the drag going
-    Release(305, 205);
+    MoveCursorTo(MK_SHIFT, 305, 205);
+    EXPECT_EQ(Dragging, 1);
+    EXPECT_EQ(NullWindow.rect.left, 5);
+    EXPECT_EQ(NullWindow.rect.top, 5);
+    Release(300, 200);
     EXPECT_EQ(Dragging, 0);
-    Move(MK_LBUTTON, 320, 220); // a held button after the release does not drag
+    MoveCursorTo(MK_LBUTTON, 320, 220);
     Key('D');
     EXPECT_EQ(InputEffects(),
-              (Effects{"ToggleDoubleSize", MoveWindowTo(110, 190), MoveWindowTo(-80, 470),
-                       MoveWindowTo(-220, -10), MoveWindowTo(105, 205)}));
-    EXPECT_EQ(NullWindow.rect.left, 105);
-    EXPECT_EQ(NullWindow.rect.top, 205);
+              (Effects{"ToggleDoubleSize", MoveWindowTo(-180, 270), MoveWindowTo(5, 5)}));
 }
 
 // A move with no button and neither Shift nor Ctrl ends a drag and a press.

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# clean_root_test.sh [ROOT] - shows that the README's test command passes on a
+# fresh Debian 12: makes a minimal bookworm root with debootstrap (in ROOT,
+# which must not exist yet; a new directory under /var/tmp by default),
+# clones the committed repository into it, binds /proc, /dev and /sys, and
+# runs ./test.sh inside with chroot. Run as root, on a Debian machine with
+# debootstrap; the Debian mirror is the one apt is set up with. The root is
+# removed afterwards unless KEEP_ROOT=1. Takes a good while: the packages are
+# downloaded and installed, then every build and test runs.
+set -euo pipefail
+repository=$(cd "$(dirname "$0")/.." && pwd)
+
+if [[ $(id -u) -ne 0 ]]; then
+  echo "clean_root_test: must run as root (debootstrap, mount, chroot)" >&2
+  exit 1
+fi
+if ! command -v debootstrap >/dev/null; then
+  echo "clean_root_test: needs debootstrap (apt-get install debootstrap)" >&2
+  exit 1
+fi
+
+# The first Debian archive apt is set up with (deb822 or one-line sources).
+mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.sources /etc/apt/sources.list.d/*.list \
+  2>/dev/null | grep -v '^[[:space:]]*#' | grep -oE 'https?://[^ ]+/debian/?( |$)' | head -n 1 |
+  tr -d ' ' || true)
+mirror=${mirror:-http://deb.debian.org/debian}
+
+root=${1:-}
+if [[ -z "$root" ]]; then
+  root=$(mktemp -d /var/tmp/musicdisc-root.XXXXXX)
+  rmdir "$root"
+fi
+if [[ -e "$root" ]]; then
+  echo "clean_root_test: $root exists already; give a new directory" >&2
+  exit 1
+fi
+
+mounted=()
+# Unmounts what was bound (innermost first) and removes the root unless kept.
+finish() {
+  local status=$?
+  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+    umount -R "${mounted[i]}" 2>/dev/null || umount -lR "${mounted[i]}" 2>/dev/null || true
+  done
+  if [[ "${KEEP_ROOT:-0}" == 1 ]]; then
+    echo "clean_root_test: the root is kept in $root"
+  elif [[ -d "$root" ]] && ! grep -q " $root/" /proc/mounts; then
+    rm -rf --one-file-system "$root"
+  fi
+  exit "$status"
+}
+trap finish EXIT
+trap 'exit 143' TERM INT
+
+started=$(date +%s)
+echo "== debootstrap --variant=minbase bookworm $root ($mirror)"
+debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log" 2>&1 || {
+  tail -n 30 "$root.debootstrap.log"
+  rm -f "$root.debootstrap.log"
+  exit 1
+}
+rm -f "$root.debootstrap.log"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+
+for point in proc dev sys; do
+  mount --rbind "/$point" "$root/$point"
+  mount --make-rslave "$root/$point"
+  mounted+=("$root/$point")
+done
+
+echo "== cloning the repository into the root"
+git clone --quiet --no-hardlinks "$repository" "$root/root/musicdisc"
+
+echo "== ./test.sh inside the root"
+chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
+  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+  ${FUZZ_SECONDS:+FUZZ_SECONDS=$FUZZ_SECONDS} \
+  /bin/bash -c 'cd /root/musicdisc && ./test.sh'
+echo "== the test command passed in a clean Debian 12 root in $(( ($(date +%s) - started) / 60 )) min"
