@@ -138,16 +138,19 @@ std::string MakeDirectory(int trackFrames) {
     return directory;
 }
 
-// Starts musicdisc.exe under Wine in the directory; its output goes to wine.log.
-pid_t StartDisc(const std::string& directory) {
+// Starts the directory's musicdisc.exe under Wine, working in the directory
+// or in the named one inside it; its output goes to wine.log.
+pid_t StartDisc(const std::string& directory, const char* workingDirectory = nullptr) {
     std::string wine = Environment("MUSICDISC_WINE");
+    std::string program = directory + "/musicdisc.exe";
+    std::string log = directory + "/wine.log";
+    std::string working = workingDirectory ? directory + "/" + workingDirectory : directory;
     pid_t pid = fork();
     if (pid == 0) {
-        if (chdir(directory.c_str()) != 0) _exit(126);
+        if (chdir(working.c_str()) != 0) _exit(126);
         setenv("HOME", (directory + "/home").c_str(), 1);
-        FILE* log = freopen("wine.log", "w", stdout);
-        if (log) dup2(fileno(stdout), fileno(stderr));
-        execl(wine.c_str(), wine.c_str(), "musicdisc.exe", (char*)nullptr);
+        if (freopen(log.c_str(), "w", stdout)) dup2(fileno(stdout), fileno(stderr));
+        execl(wine.c_str(), wine.c_str(), program.c_str(), (char*)nullptr);
         _exit(127);
     }
     return pid;
@@ -438,6 +441,26 @@ TEST_F(WineEndToEnd, CentredWindowDrawsPlaysDoublesOnDAndEndsOnQ) {
     long lag = 0;
     double correlation = BestCorrelation(reference, recording, 8820, 88200, 10 * 44100, &lag);
     EXPECT_GT(correlation, 0.9) << "best at " << lag / 44100.0 << " s";
+}
+
+TEST_F(WineEndToEnd, TrackBesideTheProgramIsFoundFromAnotherDirectory) {
+    directory = MakeDirectory(200);
+    ASSERT_FALSE(directory.empty()) << "cannot make the program's directory";
+    std::filesystem::create_directory(directory + "/elsewhere");
+    pid = StartDisc(directory, "elsewhere");
+    unsigned long window = AwaitWindow(TitlePattern);
+    ASSERT_NE(window, 0u) << "no window titled [velmar_038] jx :: droneclerk mix";
+    // Frames are drawn only once the track is loaded and playing.
+    WindowPixels frame;
+    bool drawn = false;
+    for (int i = 0; i < 120 && !drawn; i++) {
+        ASSERT_TRUE(Capture(window, &frame));
+        drawn = frame.width == 500 && DigitPixels(frame, picture, 48) > 20;
+        if (!drawn) Pause(250);
+    }
+    EXPECT_TRUE(drawn) << "no frame drawn: the track was not found";
+    PressKey(window, "q");
+    EXPECT_EQ(AwaitExit(&pid, 30), 0);
 }
 
 TEST_F(WineEndToEnd, MissingTrackShowsOuchAndEndsWithFailure) {
