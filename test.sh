@@ -32,6 +32,13 @@ echo "== streaming tests (thread sanitizer)"
 TSAN_OPTIONS=halt_on_error=1 setarch "$(uname -m)" -R \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L tsan
 
+# >> windows: the Windows programs, cross-built with mingw-w64
+# (tools/build_windows.sh), and their tests under Wine in a virtual X server:
+# the unit tests, mp3decode.exe against mp3decode on every conformance
+# stream, and musicdisc.exe end to end (tests/windows/run_windows_tests.sh).
+tools/build_windows.sh --tests
+tests/windows/run_windows_tests.sh build build-windows
+
 # >> fuzz: a bounded libFuzzer run over the decoder, seeded from the
 # conformance streams. The decoder is built with clang's coverage and the
 # address and undefined-behaviour sanitizers; a crash stops the run and

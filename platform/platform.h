@@ -12,6 +12,9 @@
 // Backends:
 //   platform/sdl/   Linux: SDL2 (window, GL, input, audio device, message box,
 //                   links), FreeType + fontconfig (glyphs), POSIX (files).
+//   platform/win32/ Windows: user32 (window, messages, boxes), WGL (GL),
+//                   DirectSound (sound), GDI (glyphs), kernel32 (files,
+//                   threads), winmm (tick), shell32 (links).
 //   platform/null/  no window, no GL context, no sound device: records what is
 //                   asked of it so unit tests can run the window procedure,
 //                   the player and the audio path (see null_platform.h).

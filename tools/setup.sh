@@ -16,6 +16,8 @@ packages=(
   xfonts-base                             # X core fonts: SDL draws its message boxes with them
   openbox                                 # a real window manager for the window tests
   desktop-file-utils                      # checks the installed menu entry
+  g++-mingw-w64-x86-64-posix mingw-w64-tools googletest  # Windows cross build
+  wine64 sox                              # Windows tests under Wine
 )
 
 missing=()

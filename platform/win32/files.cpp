@@ -1,0 +1,77 @@
+// files.cpp (Win32) - whole-file reading over CreateFileA and ReadFile, and
+// the directory of the running program.
+//
+// Only a regular file on a disk is opened: a directory cannot be opened this
+// way, and a device, pipe or console (GetFileType other than FILE_TYPE_DISK)
+// is refused like a missing file, so a read never blocks on one.
+#include "platform/platform.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <new>
+
+// An open file.
+struct PlatformFile {
+    HANDLE handle; // the Win32 file handle
+};
+
+// CreateFileA: GENERIC_READ, shared for reading, the file must exist.
+PlatformFile* OpenFileForReading(const char* name) {
+    if (!name) return nullptr;
+    HANDLE handle =
+        CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    BY_HANDLE_FILE_INFORMATION information;
+    if (GetFileType(handle) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(handle, &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    PlatformFile* file = new (std::nothrow) PlatformFile{handle};
+    if (!file) CloseHandle(handle);
+    return file;
+}
+
+// GetFileSizeEx: the size in full 64 bits; 0 when it cannot be had.
+uint64_t GetFileSize64(PlatformFile* file) {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file->handle, &size) || size.QuadPart < 0) return 0;
+    return (uint64_t)size.QuadPart;
+}
+
+// ReadFile of up to bytesToRead bytes; 0 bytes at the end of the file.
+bool ReadFileChunk(PlatformFile* file, void* buffer, uint32_t bytesToRead, uint32_t* bytesRead) {
+    DWORD count = 0;
+    BOOL ok = ReadFile(file->handle, buffer, bytesToRead, &count, nullptr);
+    *bytesRead = ok ? (uint32_t)count : 0;
+    return ok != 0;
+}
+
+// CloseHandle and the record.
+void CloseFile(PlatformFile* file) {
+    CloseHandle(file->handle);
+    delete file;
+}
+
+// GetModuleFileNameA of the program, cut after the last backslash.
+bool GetExecutableDirectory(char* buffer, uint32_t bufferBytes) {
+    if (!buffer || bufferBytes == 0) return false;
+    DWORD length = GetModuleFileNameA(nullptr, buffer, bufferBytes);
+    // A name that filled the buffer may have been cut short.
+    if (length == 0 || length >= bufferBytes) {
+        buffer[0] = 0;
+        return false;
+    }
+    for (DWORD i = length; i > 0; i--) {
+        if (buffer[i - 1] == '\\') {
+            buffer[i] = 0;
+            return true;
+        }
+    }
+    buffer[0] = 0;
+    return false;
+}
