@@ -109,6 +109,7 @@ class PlayerTest : public ::testing::Test {
         image.assign(20000, 0);
         TrackImage.data = image.data();
         TrackImage.length = (int32_t)image.size();
+        TrackEnd = TrackImage.length;
         for (int k = 0; k < SECTION_COUNT; k++)
             SectionTable[k] = {100 * k, 19, "section", 1000 * k};
         for (int k = 0; k < SEEK_POINT_COUNT; k++) {
