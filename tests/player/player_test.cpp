@@ -307,6 +307,22 @@ TEST_F(PlayerTest, StartPlaybackAtCutsAndHandsOverTheRestart) {
     EXPECT_TRUE(RestartPending());
 }
 
+TEST_F(PlayerTest, OnlyTheIndexedFramesAreHandedOver) {
+    // The frames end at 15000, past them lie bytes the frame walk rejected;
+    // the first frame lies at 500, after bytes that are no frame.
+    TrackEnd = 15000;
+    SectionTable[0].byteOffset = 500;
+    StartPlaybackAt(4000, 400, 0, PS_STARTING);
+    EXPECT_EQ(RestartRequest.bytes.load(), 11000);
+    // A section the walk never reached keeps offset 0: it starts at the first frame.
+    StartPlaybackAt(0, 1100, 0, PS_STARTING);
+    EXPECT_EQ(RestartRequest.start.load(), image.data() + 500);
+    EXPECT_EQ(RestartRequest.bytes.load(), 14500);
+    // Nothing indexed past the offset: nothing to play.
+    StartPlaybackAt(16000, 0, 0, PS_STARTING);
+    EXPECT_EQ(RestartRequest.bytes.load(), 0);
+}
+
 TEST_F(PlayerTest, RestartTakenIntoATrackEndStartsTheTrackAgain) {
     // Restarting where nothing playable follows: the thread takes the request
     // and playback ends in the same block. Without a start at the beginning
