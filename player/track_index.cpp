@@ -85,13 +85,18 @@ static int32_t FrameLengthAt(int32_t offset) {
     return MpegFrameLength(TrackImage.data + offset);
 }
 
+// True when q (with 4 bytes left) holds an acceptable header whose successor
+// is also one, or whose frame ends the data exactly.
+static bool StartsFrames(const uint8_t* data, int32_t q, int32_t length) {
+    int32_t n = MpegFrameLength(data + q);
+    if (n == 0) return false;
+    if (n == length - q) return true;
+    return length - q - n >= 4 && MpegFrameLength(data + q + n) != 0;
+}
+
 int32_t FindFrameAfterDamage(const uint8_t* data, int32_t from, int32_t length) {
     for (int32_t q = from < 0 ? 0 : from; length - q >= 4; q++) {
-        if (data[q] != 0xFF) continue;
-        int32_t n = MpegFrameLength(data + q);
-        if (n == 0) continue;
-        if (n == length - q) return q; // the frame ends the image exactly
-        if (length - (q + n) >= 4 && MpegFrameLength(data + q + n) != 0) return q;
+        if (data[q] == 0xFF && StartsFrames(data, q, length)) return q;
     }
     return -1;
 }
@@ -152,12 +157,16 @@ static int32_t NextFrame(int32_t p, int32_t n, bool noteGaps) {
 }
 
 // Counts the frames from p and notes the offset of each section's first
-// frame and where the last frame ends.
+// frame and where the last frame ends. The walk starts only on a header
+// whose successor is also one (or whose frame ends the image), as the
+// first-frame search requires: where that search found nothing, a lone
+// header at its end is no track.
 static void WalkFrames(int32_t p) {
     int32_t frames = 0;
     int k = 0;
     TrackEnd = 0;
-    int32_t n = FrameLengthAt(p);
+    int32_t n =
+        FindFrameAfterDamage(TrackImage.data, p, TrackImage.length) == p ? FrameLengthAt(p) : 0;
     while (n != 0) {
         if (k < SECTION_COUNT && frames >= SectionTable[k].startFrame) {
             SectionTable[k].byteOffset = p;
