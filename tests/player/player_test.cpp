@@ -314,10 +314,11 @@ TEST_F(PlayerTest, OnlyTheIndexedFramesAreHandedOver) {
     SectionTable[0].byteOffset = 500;
     StartPlaybackAt(4000, 400, 0, PS_STARTING);
     EXPECT_EQ(RestartRequest.bytes.load(), 11000);
-    // A section the walk never reached keeps offset 0: it starts at the first frame.
+    // A section the walk never reached keeps offset 0: it plays from the first frame.
     StartPlaybackAt(0, 1100, 0, PS_STARTING);
     EXPECT_EQ(RestartRequest.start.load(), image.data() + 500);
     EXPECT_EQ(RestartRequest.bytes.load(), 14500);
+    EXPECT_EQ(RestartRequest.frame.load(), 0);
     // Nothing indexed past the offset: nothing to play.
     StartPlaybackAt(16000, 0, 0, PS_STARTING);
     EXPECT_EQ(RestartRequest.bytes.load(), 0);
