@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 
 #include "tests/shell/disc_process.h"
@@ -50,6 +51,14 @@ bool HoldsSound(const std::string& path) {
 // its directory.
 class Soak : public ::testing::Test {
   protected:
+    void SetUp() override {
+        // Mesa's software rasteriser renders on threads of its own whose
+        // locking ThreadSanitizer cannot see (the library is not
+        // instrumented); drawn on the program's own thread, every report is
+        // about the program.
+        setenv("LP_NUM_THREADS", "0", 1);
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    }
     void TearDown() override { EndDisc(&disc, HasFailure()); }
     DiscProcess disc = {0, ""};
 };
@@ -120,9 +129,12 @@ TEST_F(Soak, TrackWithOneDamagedHeaderPlaysPastIt) {
     ASSERT_FALSE(window.empty());
     // Past frame 100 (2.6 s) by some seconds: it still plays.
     std::string audio = directory + "/" + DiscAudioFile;
-    Pause(7000);
-    std::vector<uint8_t> heard = ReadWholeFile(audio);
-    ASSERT_GT(heard.size(), 176400u * 5);
+    std::vector<uint8_t> heard;
+    for (int i = 0; i < 300 && heard.size() < 176400u * 6; i++) {
+        Pause(100);
+        heard = ReadWholeFile(audio);
+    }
+    ASSERT_GE(heard.size(), 176400u * 6);
     // No restart at the damage: a stretch heard at 5 s is music and was not
     // heard before, as it would be when the track looped from its start.
     const size_t at5 = 176400 * 5, stretch = 8192;
@@ -153,7 +165,7 @@ std::string RandomEvent(std::mt19937& random, const std::string& window, bool* d
             *dragging = false;
             return "mouseup 1\n";
         }
-        if (choice == 1) return "key d\n"; // D while dragging does nothing
+        if (choice == 1) return "key --delay 1 d\n"; // D while dragging does nothing
         return "mousemove_relative -- " + std::to_string((int)(random() % 21) - 10) + " " +
                std::to_string((int)(random() % 21) - 10) + "\n";
     }
@@ -162,16 +174,16 @@ std::string RandomEvent(std::mt19937& random, const std::string& window, bool* d
     case 1:
     case 2:
     case 3:
-        return "key " + std::string(keys[random() % std::size(keys)]) + "\n";
+        return "key --delay 1 " + std::string(keys[random() % std::size(keys)]) + "\n";
     case 4:
     case 5: {
         const int* control = controls[random() % std::size(controls)];
-        return move(control[0], control[1]) + "click 1\n";
+        return move(control[0], control[1]) + "click --delay 1 1\n";
     }
     case 6: // the progress bar
-        return move(23 + (int)(random() % 242), 423) + "click 1\n";
+        return move(23 + (int)(random() % 242), 423) + "click --delay 1 1\n";
     case 7: // anywhere in the scene or on the frame
-        return move(20 + (int)(random() % 400), 40 + (int)(random() % 360)) + "click 1\n";
+        return move(20 + (int)(random() % 400), 40 + (int)(random() % 360)) + "click --delay 1 1\n";
     default: // press on empty space: the start of a drag
         *dragging = true;
         return move(150 + (int)(random() % 100), 150 + (int)(random() % 100)) + "mousedown 1\n";
@@ -187,12 +199,13 @@ TEST_F(Soak, TenThousandRandomEventsOverAMinuteOfPlayback) {
     Output("timeout 5 xdotool windowfocus --sync " + window);
     std::mt19937 random(1234);
     const int events = 10000, rounds = 10;
+    auto started = std::chrono::steady_clock::now();
     bool dragging = false;
     for (int round = 0; round < rounds; round++) {
         // One tenth of the drive, paced to about six seconds.
         std::string script;
         for (int i = 0; i < events / rounds; i++)
-            script += RandomEvent(random, window, &dragging) + "sleep 0.005\n";
+            script += RandomEvent(random, window, &dragging) + "sleep 0.004\n";
         if (dragging) script += "mouseup 1\n";
         dragging = false;
         std::string path = disc.directory + "/drive.xdo";
@@ -208,6 +221,9 @@ TEST_F(Soak, TenThousandRandomEventsOverAMinuteOfPlayback) {
         for (int i = 0; i < 200 && WidthOf(window) == width; i++) Pause(50);
         EXPECT_NE(WidthOf(window), width) << "no answer after round " << round;
     }
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    printf("soak: %d events in %.1f s\n", events, seconds);
     std::string audio = disc.directory + "/" + DiscAudioFile;
     EXPECT_GT(ReadWholeFile(audio).size(), 176400u * 40); // the sound ran all along
     PressKey(window, "q");
