@@ -141,6 +141,34 @@ TEST_F(TrackLoading, CountsFramesAndPlacesSectionsAndSeekPoints) {
         ASSERT_EQ(TrackImage.data[TrackImage.length + i], 0);
 }
 
+TEST_F(TrackLoading, OneDamagedHeaderCostsOneFrame) {
+    // The bit-rate nibble of frame 200 set to 0 or 15: the sections, the seek
+    // points and the frame count still cover the whole track.
+    for (uint8_t damage : {0x00, 0xF0}) {
+        SCOPED_TRACE(damage);
+        ReleaseTrackImage();
+        OpenNullWindow();
+        Bytes bytes;
+        AppendFrames(&bytes, 3200);
+        bytes[200 * 417 + 2] = (uint8_t)(damage | (bytes[200 * 417 + 2] & 0x0F));
+        WriteTrack(bytes);
+        LoadTrack();
+        EXPECT_TRUE(NullWindow.messageBoxes.empty());
+        EXPECT_EQ(TotalFrames, 3199);
+        EXPECT_EQ(TrackEnd, 3200 * 417);
+        ASSERT_EQ(TrackGapCount, 1);
+        EXPECT_EQ(TrackGaps[0].damagedOffset, 200 * 417);
+        EXPECT_EQ(TrackGaps[0].resumeOffset, 201 * 417);
+        // Indexed frame 3104 is frame 3105 of the file.
+        EXPECT_EQ(SectionTable[1].byteOffset, 3105 * 417);
+        for (int k = 0; k < SEEK_POINT_COUNT; k++) {
+            int32_t frame = 3199 * k / 241;
+            EXPECT_EQ(SeekTable.frame[k], frame) << k;
+            EXPECT_EQ(SeekTable.byteOffset[k], (frame < 200 ? frame : frame + 1) * 417) << k;
+        }
+    }
+}
+
 TEST_F(TrackLoading, ShortTrackGetsOneSeekPointPerFrame) {
     Bytes bytes;
     AppendFrames(&bytes, 100);
