@@ -205,7 +205,7 @@ TEST_F(Soak, TenThousandRandomEventsOverAMinuteOfPlayback) {
         // One tenth of the drive, paced to about six seconds.
         std::string script;
         for (int i = 0; i < events / rounds; i++)
-            script += RandomEvent(random, window, &dragging) + "sleep 0.004\n";
+            script += RandomEvent(random, window, &dragging) + "sleep 0.005\n";
         if (dragging) script += "mouseup 1\n";
         dragging = false;
         std::string path = disc.directory + "/drive.xdo";
