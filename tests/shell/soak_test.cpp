@@ -192,8 +192,19 @@ std::string RandomEvent(std::mt19937& random, const std::string& window, bool* d
 
 TEST_F(Soak, TenThousandRandomEventsOverAMinuteOfPlayback) {
     if (!ThreadSanitizerBuild) GTEST_SKIP() << "the soak runs in the ThreadSanitizer build";
-    // 2300 frames: a minute of music that also loops once.
-    disc = StartDisc(MakeDirectory(2300));
+    // 2300 frames: a minute of music that also loops once. A click on a link
+    // finds a stand-in xdg-open first on the path.
+    std::string directory = MakeDirectory(2300);
+    std::string bin = directory + "/bin";
+    ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+    FILE* opener = fopen((bin + "/xdg-open").c_str(), "w");
+    ASSERT_NE(opener, nullptr);
+    fputs("#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/opened\"\n", opener);
+    fclose(opener);
+    chmod((bin + "/xdg-open").c_str(), 0700);
+    std::string path = bin + ":" + getenv("PATH");
+    setenv("PATH", path.c_str(), 1);
+    disc = StartDisc(directory);
     std::string window = AwaitWindow(DiscTitle);
     ASSERT_FALSE(window.empty());
     Output("timeout 5 xdotool windowfocus --sync " + window);
@@ -208,17 +219,26 @@ TEST_F(Soak, TenThousandRandomEventsOverAMinuteOfPlayback) {
             script += RandomEvent(random, window, &dragging) + "sleep 0.005\n";
         if (dragging) script += "mouseup 1\n";
         dragging = false;
-        std::string path = disc.directory + "/drive.xdo";
-        FILE* file = fopen(path.c_str(), "w");
+        std::string drive = disc.directory + "/drive.xdo";
+        FILE* file = fopen(drive.c_str(), "w");
         ASSERT_NE(file, nullptr);
         fputs(script.c_str(), file);
         fclose(file);
-        Output("timeout 60 xdotool '" + path + "' 2>/dev/null");
+        Output("timeout 60 xdotool '" + drive + "' 2>/dev/null");
         ASSERT_EQ(waitpid(disc.pid, nullptr, WNOHANG), 0) << "the program ended in round " << round;
-        // The window answers: D changes its size within seconds.
+        // The window answers: once the events still queued are handled (the
+        // size has stood for a second, a click on empty space has ended any
+        // drag), D changes its size within seconds.
+        Output("timeout 5 xdotool mousemove --window " + window + " 200 200 click 1");
         int width = WidthOf(window);
+        for (int steady = 0, i = 0; steady < 4 && i < 80; i++) {
+            Pause(250);
+            int now = WidthOf(window);
+            steady = now == width ? steady + 1 : 0;
+            width = now;
+        }
         Output("timeout 5 xdotool windowfocus --sync " + window + " key d 2>/dev/null");
-        for (int i = 0; i < 200 && WidthOf(window) == width; i++) Pause(50);
+        for (int i = 0; i < 300 && WidthOf(window) == width; i++) Pause(50);
         EXPECT_NE(WidthOf(window), width) << "no answer after round " << round;
     }
     double seconds =
