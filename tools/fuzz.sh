@@ -12,8 +12,9 @@ cd "$(dirname "$0")/.."
 seconds=${1:?usage: tools/fuzz.sh SECONDS [JOBS]}
 jobs=${2:-1}
 targets=(decoder_fuzz track_fuzz stream_fuzz)
-# Inputs a few frames long: the bit reservoir reaches back about four.
-declare -A max_len=([decoder_fuzz]=4096 [track_fuzz]=8192 [stream_fuzz]=4096)
+# Inputs a few frames long: main data reaches back at most 511 bytes into
+# the bit reservoir (about four frames at the lowest rates).
+declare -A max_len=([decoder_fuzz]=2048 [track_fuzz]=8192 [stream_fuzz]=4096)
 
 echo "== configure and build build-fuzz"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
