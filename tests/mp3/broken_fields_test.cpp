@@ -127,8 +127,9 @@ Bytes After(const Bytes& prefix, const Bytes& bytes) {
 
 // An ID3v2 header with the given four size bytes and a 300-byte body.
 Bytes Id3v2(uint8_t b6, uint8_t b7, uint8_t b8, uint8_t b9) {
-    Bytes tag = {'I', 'D', '3', 3, 0, 0, b6, b7, b8, b9};
-    tag.insert(tag.end(), 300, 0);
+    Bytes tag(310, 0);
+    const uint8_t header[10] = {'I', 'D', '3', 3, 0, 0, b6, b7, b8, b9};
+    for (int i = 0; i < 10; i++) tag[i] = header[i];
     return tag;
 }
 
