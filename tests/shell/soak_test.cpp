@@ -226,9 +226,12 @@ TEST_F(Soak, TenThousandRandomEventsOverAMinuteOfPlayback) {
         fclose(file);
         Output("timeout 60 xdotool '" + drive + "' 2>/dev/null");
         ASSERT_EQ(waitpid(disc.pid, nullptr, WNOHANG), 0) << "the program ended in round " << round;
-        // The window answers: once the events still queued are handled (the
-        // size has stood for a second, a click on empty space has ended any
-        // drag), D changes its size within seconds.
+        // The window answers: once it is back on the screen (drags walk it
+        // about), the events still queued are handled (the size has stood
+        // for a second) and a click on empty space has ended any drag, D
+        // changes its size within seconds.
+        Output("timeout 5 xdotool windowmove " + window + " 100 0");
+        Pause(500);
         Output("timeout 5 xdotool mousemove --window " + window + " 200 200 click 1");
         int width = WidthOf(window);
         for (int steady = 0, i = 0; steady < 4 && i < 80; i++) {
