@@ -39,20 +39,10 @@ TSAN_OPTIONS=halt_on_error=1 setarch "$(uname -m)" -R \
 tools/build_windows.sh --tests
 tests/windows/run_windows_tests.sh build build-windows
 
-# >> fuzz: a bounded libFuzzer run over the decoder, seeded from the
-# conformance streams. The decoder is built with clang's coverage and the
-# address and undefined-behaviour sanitizers; a crash stops the run and
-# leaves the input in build-fuzz/artifacts/.
-echo "== configure and build build-fuzz"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMUSICDISC_FUZZ=ON -DMUSICDISC_SANITIZE=address >/dev/null
-cmake --build build-fuzz -j "$jobs" --target mp3_fuzz >/dev/null
-echo "== fuzzing the decoder for ${FUZZ_SECONDS:=60} s"
-mkdir -p build-fuzz/corpus build-fuzz/artifacts
-cp tests/data/vectors/*.bit tests/data/mp3/* build-fuzz/corpus/ 2>/dev/null || true
-(cd build-fuzz && ./mp3_fuzz -max_total_time="$FUZZ_SECONDS" -max_len=16384 -timeout=10 \
-  -print_final_stats=1 -artifact_prefix=artifacts/ corpus 2>fuzz.log) ||
-  { tail -n 40 build-fuzz/fuzz.log; echo "fuzzing found a failure"; exit 1; }
-grep -E '^stat::number_of_executed_units' build-fuzz/fuzz.log || true
+# >> fuzz: a short libFuzzer run of every fuzz target (the decoder, the
+# track's indexing, the streaming path) from the kept corpus; a crash, leak,
+# timeout or out-of-memory stops the test run and leaves the input in
+# build-fuzz/fuzz/TARGET/artifacts/.
+tools/fuzz.sh "${FUZZ_SECONDS:-10}"
 
 echo "== all tests passed"

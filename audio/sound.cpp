@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "audio/levels.h"
+#include "player/track.h"
 #include "shell/entry.h"
 
 AudioStreamRecord AudioStream;
@@ -144,6 +145,23 @@ static int32_t DecodeBlock(uint8_t* destination) {
     if (!position || remaining <= TRACK_END_BYTES) {
         EndPlayback();
         return 0;
+    }
+    // A header the frame walk rejected: go on from the frame it went on from,
+    // with no reservoir bytes of the lost frame expected.
+    const uint8_t* resumed = SkipTrackGap(position);
+    if (resumed != position) {
+        remaining -= (int32_t)(resumed - position);
+        position = resumed;
+        PlaybackCursor.remaining.store(remaining, std::memory_order_relaxed);
+        PlaybackCursor.position.store(position, std::memory_order_release);
+        if (AudioStream.decoder) {
+            std::memset(AudioStream.decoder->reservoir, 0, sizeof AudioStream.decoder->reservoir);
+            AudioStream.decoder->reservoirLength = 0;
+        }
+        if (remaining <= TRACK_END_BYTES) {
+            EndPlayback();
+            return 0;
+        }
     }
     int32_t remembered = AudioStream.frameInfo.pcmBytes;
     int32_t consumed = DecodeNextFrame(&AudioStream.frameInfo, destination);

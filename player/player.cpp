@@ -27,9 +27,17 @@ constexpr int32_t PREVIOUS_GRACE_FRAMES = 64;
 // >> transitions
 
 // Cuts the sound and hands over a restart at byteOffset of the track image.
+// Only indexed frames are played: from the first frame (a section or seek
+// point the walk never reached plays from there, as frame 0) to the end of
+// the last.
 void StartPlaybackAt(int32_t byteOffset, int32_t frame, int32_t fadeInFrames, int32_t newState) {
+    if (byteOffset < SectionTable[0].byteOffset) {
+        byteOffset = SectionTable[0].byteOffset;
+        frame = SectionTable[0].startFrame;
+    }
     const uint8_t* start = TrackImage.data ? TrackImage.data + byteOffset : nullptr;
-    RequestRestart(0, fadeInFrames, start, TrackImage.length - byteOffset, frame);
+    int32_t bytes = TrackEnd - byteOffset;
+    RequestRestart(0, fadeInFrames, start, bytes > 0 ? bytes : 0, frame);
     PlayerState = newState;
 }
 

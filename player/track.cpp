@@ -1,95 +1,24 @@
-// track.cpp - reading and indexing the track. LoadTrack reads the file whole
-// into memory with a loading bar on screen, drops a trailing ID3v1 tag, finds
-// the first frame, counts the frames, notes where each of the twelve sections
-// begins, builds 241 evenly spaced seek points and asks the player to start
-// at the first section. MpegFrameLength is both the frame-length rule and the
-// test that a byte position holds an acceptable header: MPEG-1 Layer III,
-// stereo or joint stereo.
+// track.cpp - reading the track. LoadTrack reads the file whole into memory
+// with a loading bar on screen, has it indexed (track_index.cpp: tags, first
+// frame, frames, sections, seek points, with the bar fading as the seek walk
+// runs) and asks the player to start at the first section. A file that
+// cannot be opened, or that holds no frame the disc can play, ends the
+// program with a message.
 //
 // Bad input is bounded: the image carries TRACK_PADDING_BYTES zeroed bytes
-// past its end, every header read keeps 4 bytes inside the image, a file too
-// large for 32-bit lengths is not read, and a header that is not acceptable
-// ends the track there.
+// past its end, a file too large for 32-bit lengths is not read, and what is
+// not a regular file is refused by the open (it never blocks).
 #include "player/track.h"
 
 #include <new>
 
-#include "assets/section_titles.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "player/player.h"
 #include "shell/entry.h"
 
-TrackImageRecord TrackImage = {nullptr, 0};
-int32_t TotalFrames = 0;
-SeekTableRecord SeekTable = {};
 char SectionLabel[68] = {};
 const char TrackFileName[] = "[velmar_038]_brindlex_[jx]_-_droneclerk_mix.mp3";
-
-// >> Section table
-
-// One section row: its start frame, the fade-in of 19 frames and its title.
-static constexpr TrackSection MakeSection(int32_t startFrame, const char (&title)[64]) {
-    TrackSection section = {startFrame, 19, {}, 0};
-    for (int i = 0; i < 64; i++) section.title[i] = title[i];
-    return section;
-}
-
-TrackSection SectionTable[SECTION_COUNT] = {
-    MakeSection(SectionStartFrames[0], SectionTitles[0]),   // 1
-    MakeSection(SectionStartFrames[1], SectionTitles[1]),   // 2
-    MakeSection(SectionStartFrames[2], SectionTitles[2]),   // 3
-    MakeSection(SectionStartFrames[3], SectionTitles[3]),   // 4
-    MakeSection(SectionStartFrames[4], SectionTitles[4]),   // 5
-    MakeSection(SectionStartFrames[5], SectionTitles[5]),   // 6
-    MakeSection(SectionStartFrames[6], SectionTitles[6]),   // 7
-    MakeSection(SectionStartFrames[7], SectionTitles[7]),   // 8
-    MakeSection(SectionStartFrames[8], SectionTitles[8]),   // 9
-    MakeSection(SectionStartFrames[9], SectionTitles[9]),   // 10
-    MakeSection(SectionStartFrames[10], SectionTitles[10]), // 11
-    MakeSection(SectionStartFrames[11], SectionTitles[11]), // 12
-};
-
-// >> Frame header
-
-// 144 times the bit rate in bit/s, by bit-rate index; 0: free format or reserved.
-static const int32_t BitRateTable[16] = {
-    0,            // free format
-    144 * 32000,  // 1
-    144 * 40000,  // 2
-    144 * 48000,  // 3
-    144 * 56000,  // 4
-    144 * 64000,  // 5
-    144 * 80000,  // 6
-    144 * 96000,  // 7
-    144 * 112000, // 8
-    144 * 128000, // 9
-    144 * 160000, // 10
-    144 * 192000, // 11
-    144 * 224000, // 12
-    144 * 256000, // 13
-    144 * 320000, // 14
-    0,            // reserved
-};
-
-// Sampling rate in Hz, by sampling-frequency index; 0: reserved.
-static const int32_t SampleRateTable[4] = {44100, 48000, 32000, 0};
-
-int32_t MpegFrameLength(const uint8_t* header) {
-    if (header[0] != 0xFF) return 0;
-    if ((header[1] & 0xFE) != 0xFA) return 0; // sync, MPEG-1, Layer III
-    if (header[3] & 0x80) return 0;           // dual channel or single channel
-    int32_t bitRate = BitRateTable[header[2] >> 4];
-    int32_t sampleRate = SampleRateTable[(header[2] >> 2) & 3];
-    if (bitRate == 0 || sampleRate == 0) return 0;
-    return bitRate / sampleRate + ((header[2] >> 1) & 1);
-}
-
-// The frame length at offset, or 0 when fewer than 4 bytes of the image are left there.
-static int32_t FrameLengthAt(int32_t offset) {
-    if (offset < 0 || TrackImage.length - offset < 4) return 0;
-    return MpegFrameLength(TrackImage.data + offset);
-}
 
 // >> Loading bar
 
@@ -152,58 +81,9 @@ static int32_t ReadTrackImage(PlatformFile* file, uint64_t fileSize) {
     return done;
 }
 
-// The offset of the first frame: the first 0xFF within the first 64 KiB that
-// starts a header followed at once by another. Where none does, where the
-// search ended.
-static int32_t FindFirstFrame() {
-    int32_t limit = TrackImage.length - 1444;
-    if (limit > 65536) limit = 65536;
-    int32_t p = 0;
-    for (; p < limit; p++) {
-        if (TrackImage.data[p] != 0xFF) continue;
-        int32_t n = MpegFrameLength(TrackImage.data + p);
-        if (MpegFrameLength(TrackImage.data + p + n) != 0) return p;
-    }
-    return p;
-}
-
-// Counts the frames from p and notes the offset of each section's first frame.
-static void WalkFrames(int32_t p) {
-    int32_t frames = 0;
-    int k = 0;
-    while (p < TrackImage.length) {
-        int32_t n = FrameLengthAt(p);
-        if (n == 0) break;
-        if (k < SECTION_COUNT && frames >= SectionTable[k].startFrame) {
-            SectionTable[k].byteOffset = p;
-            k++;
-        }
-        p += n;
-        frames++;
-    }
-    TotalFrames = frames;
-}
-
-// Records the seek points: point k at frame TotalFrames * k / 241, with the
-// bar fading as the walk runs through the track.
-static void WalkSeekPoints() {
-    int32_t b = SectionTable[0].byteOffset;
-    int32_t f = 0;
-    int k = 0;
-    int32_t due = 0;
-    while (b < TrackImage.length && k < SEEK_POINT_COUNT) {
-        int32_t n = FrameLengthAt(b);
-        if (n == 0) break;
-        if (f >= due) {
-            DrawLoadingBar(TrackImage.length, b);
-            SeekTable.frame[k] = f;
-            SeekTable.byteOffset[k] = b;
-            k++;
-            due = (int32_t)((int64_t)TotalFrames * k / SEEK_POINT_COUNT);
-        }
-        b += n;
-        f++;
-    }
+// The loading bar during the seek walk: full, fading as offset runs through the image.
+static void FadeLoadingBar(int32_t offset) {
+    DrawLoadingBar(TrackImage.length, offset);
 }
 
 void LoadTrack() {
@@ -225,13 +105,18 @@ void LoadTrack() {
         TrackImage.length = done;
     }
 
-    if (TrackImage.length >= 128) {
-        const uint8_t* tag = TrackImage.data + TrackImage.length - 128;
-        if (tag[0] == 'T' && tag[1] == 'A' && tag[2] == 'G') TrackImage.length -= 128;
+    IndexTrackImage(FadeLoadingBar);
+    if (TotalFrames == 0) {
+        // Nothing the decoder would be given is music: random bytes, mono or
+        // MPEG-2 files, tags only. Not a sample is played.
+        ShowMessageBox(
+            MainWindow,
+            "The MP3 file holds no music the disc can play.\n\nIt needs MPEG-1 Layer III "
+            "in stereo or joint stereo.",
+            "Ouch!", MB_ICONERROR);
+        KeepRunning.store(0);
+        return;
     }
-
-    WalkFrames(FindFirstFrame());
-    WalkSeekPoints();
     StartPlaybackAt(SectionTable[0].byteOffset, SectionTable[0].startFrame, 0, PS_STARTING);
 }
 
@@ -239,6 +124,8 @@ void ReleaseTrackImage() {
     if (TrackImage.data != EmptyImage) delete[] TrackImage.data;
     TrackImage = {nullptr, 0};
     TotalFrames = 0;
+    TrackEnd = 0;
+    TrackGapCount = 0;
     for (TrackSection& section : SectionTable) section.byteOffset = 0;
     SeekTable = {};
 }

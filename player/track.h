@@ -20,6 +20,21 @@ constexpr int32_t TRACK_PADDING_BYTES = 4096;
 // Frames counted from the first frame; 0 until loading is done.
 extern int32_t TotalFrames;
 
+// Offset in the image just past the last indexed frame: playback never
+// decodes beyond it. 0 when no frame was indexed.
+extern int32_t TrackEnd;
+
+// A header the frame walk rejected after the first frame, and the frame it
+// went on from; the sound path skips the same bytes.
+struct TrackGapRecord {
+    int32_t damagedOffset; // where the rejected header lies
+    int32_t resumeOffset;  // the next acceptable header whose successor is also one
+};
+// At most this many gaps are indexed; the walk ends at the next one.
+constexpr int32_t MAX_TRACK_GAPS = 4096;
+extern TrackGapRecord TrackGaps[MAX_TRACK_GAPS]; // in image order
+extern int32_t TrackGapCount;
+
 // One section of the track.
 struct TrackSection {
     int32_t startFrame;   // index of the section's first frame (track's first frame is 0)
@@ -52,7 +67,23 @@ extern const char TrackFileName[];
 // header, or 0 when the 4 bytes are no acceptable header.
 int32_t MpegFrameLength(const uint8_t* header);
 
-// Reads and indexes the track with the loading bar; ends with a start request.
+// The offset of the first acceptable header at or after from whose successor
+// is also one (or whose frame ends the data exactly), in data of length
+// bytes; -1 when there is none.
+int32_t FindFrameAfterDamage(const uint8_t* data, int32_t from, int32_t length);
+
+// Indexes the image: drops a trailing ID3v1 tag, looks for the first frame
+// past a leading ID3v2 tag, walks the frames (sections, gaps, end) and the
+// seek points; progress (may be null) is called with each seek point's offset.
+void IndexTrackImage(void (*progress)(int32_t offset));
+
+// Where playback goes on from position: past a gap when position is the
+// damaged header of one, else position itself.
+const uint8_t* SkipTrackGap(const uint8_t* position);
+
+// Reads and indexes the track with the loading bar; ends with a start
+// request, or with a message and KeepRunning cleared when the file is
+// missing or holds no playable frame.
 void LoadTrack();
 
 // Draws one frame of the loading bar and swaps buffers.

@@ -12,9 +12,17 @@ struct PlatformFile {
     int descriptor; // POSIX file descriptor
 };
 
+// Opens a regular file for reading; null for anything else. The open never
+// blocks (a named pipe without a writer would block a plain open for ever),
+// and a directory, pipe, socket or device is refused like a missing file.
 PlatformFile* OpenFileForReading(const char* name) {
-    int descriptor = open(name, O_RDONLY | O_CLOEXEC);
+    int descriptor = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (descriptor < 0) return nullptr;
+    struct stat status;
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(descriptor);
+        return nullptr;
+    }
     return new PlatformFile{descriptor};
 }
 

@@ -11,6 +11,7 @@
 #include "audio/levels.h"
 #include "platform/null/null_sound.h"
 #include "platform/null/null_window.h"
+#include "player/track.h"
 #include "shell/entry.h"
 #include "tests/audio/doubles_decoder.h"
 
@@ -305,6 +306,35 @@ TEST_F(SoundTest, EndOfTrackEndsPlaybackWithFrameZero) {
         EXPECT_EQ(PlayingFrame(), 0);
         for (int pair = 2 * PAIRS; pair < Pairs(out); pair++) ASSERT_EQ(Left(out, pair), 0);
     }
+}
+
+TEST_F(SoundTest, DamagedHeaderIsSkippedAsTheFrameWalkSkippedIt) {
+    // Frames 1 to 3, a damaged frame (a header the walk rejected, holding a
+    // frame the decoder would take), frames 4 and 5; the walk went on at 4.
+    std::vector<uint8_t> stream = MakeStream(3, STANDIN_TAGGED);
+    const int32_t damaged = (int32_t)stream.size();
+    stream.insert(stream.end(), 20, 0xEE);
+    AppendStandinFrame(stream, STANDIN_TAGGED, 99);
+    const int32_t resumed = (int32_t)stream.size();
+    for (uint8_t tag : {4, 5}) AppendStandinFrame(stream, STANDIN_TAGGED, tag);
+    TrackImage = {stream.data(), (int32_t)stream.size()};
+    TrackGaps[0] = {damaged, resumed};
+    TrackGapCount = 1;
+    AudioStream.decoder->reservoirLength = 77;
+    PlayFrom(stream, 10);
+    Blocks out = Fill(5);
+    for (int block = 0; block < 5; block++) EXPECT_EQ(Left(out, block * PAIRS), 100 * (block + 1));
+    EXPECT_EQ(PlayingFrame(), 15); // the damaged frame is not counted, as in the walk
+    EXPECT_EQ(AudioStream.decoder->reservoirLength, 0); // no bytes of the lost frame expected
+    // A gap right at the end ends playback.
+    TrackGaps[0] = {resumed + 100, (int32_t)stream.size() - 2};
+    PlayFrom(stream, 0);
+    Fill(5);
+    EXPECT_EQ(PlayingPosition(), stream.data() + resumed + 100);
+    Fill(1);
+    EXPECT_EQ(PlayingPosition(), nullptr);
+    TrackGapCount = 0;
+    TrackImage = {nullptr, 0};
 }
 
 TEST_F(SoundTest, FrameWithoutAudioIsSkippedAsSilence) {

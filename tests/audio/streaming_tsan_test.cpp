@@ -33,6 +33,7 @@ std::vector<uint8_t> MakeTrack() {
         AppendStandinFrame(image, STANDIN_TAGGED, (uint8_t)(i % 200 + 1), FRAME_BYTES);
     TrackImage.data = image.data();
     TrackImage.length = (int32_t)image.size();
+    TrackEnd = TrackImage.length;
     TotalFrames = TRACK_FRAMES;
     for (int k = 0; k < SECTION_COUNT; k++)
         SectionTable[k] = {250 * k, 19, "section", 250 * k * FRAME_BYTES};

@@ -109,6 +109,7 @@ class PlayerTest : public ::testing::Test {
         image.assign(20000, 0);
         TrackImage.data = image.data();
         TrackImage.length = (int32_t)image.size();
+        TrackEnd = TrackImage.length;
         for (int k = 0; k < SECTION_COUNT; k++)
             SectionTable[k] = {100 * k, 19, "section", 1000 * k};
         for (int k = 0; k < SEEK_POINT_COUNT; k++) {
@@ -304,6 +305,23 @@ TEST_F(PlayerTest, StartPlaybackAtCutsAndHandsOverTheRestart) {
     EXPECT_EQ(FadeRamp.step.load(), -FULL);
     EXPECT_EQ(FadeRamp.fadeInStep.load(), 3);
     EXPECT_TRUE(RestartPending());
+}
+
+TEST_F(PlayerTest, OnlyTheIndexedFramesAreHandedOver) {
+    // The frames end at 15000, past them lie bytes the frame walk rejected;
+    // the first frame lies at 500, after bytes that are no frame.
+    TrackEnd = 15000;
+    SectionTable[0].byteOffset = 500;
+    StartPlaybackAt(4000, 400, 0, PS_STARTING);
+    EXPECT_EQ(RestartRequest.bytes.load(), 11000);
+    // A section the walk never reached keeps offset 0: it plays from the first frame.
+    StartPlaybackAt(0, 1100, 0, PS_STARTING);
+    EXPECT_EQ(RestartRequest.start.load(), image.data() + 500);
+    EXPECT_EQ(RestartRequest.bytes.load(), 14500);
+    EXPECT_EQ(RestartRequest.frame.load(), 0);
+    // Nothing indexed past the offset: nothing to play.
+    StartPlaybackAt(16000, 0, 0, PS_STARTING);
+    EXPECT_EQ(RestartRequest.bytes.load(), 0);
 }
 
 TEST_F(PlayerTest, RestartTakenIntoATrackEndStartsTheTrackAgain) {

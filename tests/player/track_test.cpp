@@ -141,6 +141,34 @@ TEST_F(TrackLoading, CountsFramesAndPlacesSectionsAndSeekPoints) {
         ASSERT_EQ(TrackImage.data[TrackImage.length + i], 0);
 }
 
+TEST_F(TrackLoading, OneDamagedHeaderCostsOneFrame) {
+    // The bit-rate nibble of frame 200 set to 0 or 15: the sections, the seek
+    // points and the frame count still cover the whole track.
+    for (uint8_t damage : {0x00, 0xF0}) {
+        SCOPED_TRACE(damage);
+        ReleaseTrackImage();
+        OpenNullWindow();
+        Bytes bytes;
+        AppendFrames(&bytes, 3200);
+        bytes[200 * 417 + 2] = (uint8_t)(damage | (bytes[200 * 417 + 2] & 0x0F));
+        WriteTrack(bytes);
+        LoadTrack();
+        EXPECT_TRUE(NullWindow.messageBoxes.empty());
+        EXPECT_EQ(TotalFrames, 3199);
+        EXPECT_EQ(TrackEnd, 3200 * 417);
+        ASSERT_EQ(TrackGapCount, 1);
+        EXPECT_EQ(TrackGaps[0].damagedOffset, 200 * 417);
+        EXPECT_EQ(TrackGaps[0].resumeOffset, 201 * 417);
+        // Indexed frame 3104 is frame 3105 of the file.
+        EXPECT_EQ(SectionTable[1].byteOffset, 3105 * 417);
+        for (int k = 0; k < SEEK_POINT_COUNT; k++) {
+            int32_t frame = 3199 * k / 241;
+            EXPECT_EQ(SeekTable.frame[k], frame) << k;
+            EXPECT_EQ(SeekTable.byteOffset[k], (frame < 200 ? frame : frame + 1) * 417) << k;
+        }
+    }
+}
+
 TEST_F(TrackLoading, ShortTrackGetsOneSeekPointPerFrame) {
     Bytes bytes;
     AppendFrames(&bytes, 100);
@@ -174,6 +202,7 @@ struct ShapeCase {
     int32_t length;      // expected image length
     int32_t totalFrames; // expected frame count
     int32_t firstFrame;  // expected offset of section 1 and seek point 0
+    int32_t trackEnd;    // expected end of the last indexed frame
 };
 
 // Frames of mixed lengths after leading bytes.
@@ -186,7 +215,16 @@ Bytes Shape(int leading, uint8_t leadByte, int frames, bool tag) {
 
 // An ID3v2 tag of the given body size, then frames.
 Bytes Id3v2Led(int body, int frames) {
-    Bytes bytes = {'I', 'D', '3', 4, 0, 0, 0, 0, (uint8_t)(body >> 7), (uint8_t)(body & 0x7F)};
+    Bytes bytes = {'I',
+                   'D',
+                   '3',
+                   4,
+                   0,
+                   0,
+                   (uint8_t)(body >> 21 & 0x7F),
+                   (uint8_t)(body >> 14 & 0x7F),
+                   (uint8_t)(body >> 7 & 0x7F),
+                   (uint8_t)(body & 0x7F)};
     bytes.insert(bytes.end(), body, 0x20);
     AppendFrames(&bytes, frames);
     return bytes;
@@ -200,12 +238,27 @@ Bytes FalseSync() {
     return bytes;
 }
 
-// Frames, then one with a header that ends the walk, then more frames.
-Bytes EndsAt(uint8_t b2, uint8_t b3) {
+// Frames, then one with a header the walk rejects, then more frames.
+Bytes DamagedAt(uint8_t b2, uint8_t b3) {
     Bytes bytes;
     AppendFrames(&bytes, 5);
     AppendFrame(&bytes, 417, b2, b3);
     AppendFrames(&bytes, 5);
+    return bytes;
+}
+
+// Stereo frames, then only single-channel ones: the walk ends early.
+Bytes MonoFromTheMiddle() {
+    Bytes bytes;
+    AppendFrames(&bytes, 5);
+    for (int i = 0; i < 5; i++) AppendFrame(&bytes, 417, 0x90, 0xC4);
+    return bytes;
+}
+
+// An ID3v2 tag whose size bytes are given, then frames at 2010.
+Bytes Id3v2Sized(uint8_t b6, uint8_t b7, uint8_t b8, uint8_t b9) {
+    Bytes bytes = Id3v2Led(2000, 10);
+    bytes[6] = b6, bytes[7] = b7, bytes[8] = b8, bytes[9] = b9;
     return bytes;
 }
 
@@ -229,62 +282,99 @@ Bytes MixedLengths() {
     return bytes;
 }
 
+// The box of a file without a playable frame, as message index, and the end of the program.
+void ExpectNoMusic(size_t index) {
+    ASSERT_EQ(NullWindow.messageBoxes.size(), index + 1);
+    const NullMessageBoxRecord& box = NullWindow.messageBoxes[index];
+    EXPECT_EQ(box.caption, "Ouch!");
+    EXPECT_EQ(box.text, "The MP3 file holds no music the disc can play.\n\nIt needs MPEG-1 "
+                        "Layer III in stereo or joint stereo.");
+    EXPECT_EQ(box.type, MB_ICONERROR);
+    EXPECT_TRUE(box.ownedByWindow);
+    EXPECT_EQ(KeepRunning.load(), 0);
+}
+
 TEST_F(TrackLoading, FileShapes) {
     Bytes notag(100, 0);
     notag[0] = 'T', notag[1] = 'A', notag[2] = 'G';
     const ShapeCase cases[] = {
-        {"empty file", {}, 0, 0, 0},
-        {"shorter than a tag, starting with TAG", notag, 100, 0, 0},
-        {"frames and an ID3v1 tag", Shape(0, 0, 20, true), 20 * 417, 20, 0},
-        {"only two frames, shorter than the search margin", Shape(0, 0, 2, false), 834, 2, 0},
-        {"ID3v2 tag before the first frame", Id3v2Led(2000, 12), 2010 + 12 * 417, 12, 2010},
+        {"empty file", {}, 0, 0, 0, 0},
+        {"shorter than a tag, starting with TAG", notag, 100, 0, 0, 0},
+        {"frames and an ID3v1 tag", Shape(0, 0, 20, true), 20 * 417, 20, 0, 20 * 417},
+        {"only two frames, shorter than the search margin", Shape(0, 0, 2, false), 834, 2, 0, 834},
+        {"ID3v2 tag before the first frame", Id3v2Led(2000, 12), 2010 + 12 * 417, 12, 2010,
+         2010 + 12 * 417},
         {"ID3v2 tag and an ID3v1 tag",
          [] {
              Bytes b = Id3v2Led(300, 8);
              AppendId3v1(&b);
              return b;
          }(),
-         310 + 8 * 417, 8, 310},
-        {"false sync before the first frame", FalseSync(), 605 + 10 * 417, 10, 605},
+         310 + 8 * 417, 8, 310, 310 + 8 * 417},
+        {"ID3v2 tag longer than 64 KiB is skipped whole", Id3v2Led(100000, 10), 100010 + 10 * 417,
+         10, 100010, 100010 + 10 * 417},
+        {"ID3v2 tag with a size past the file's end is searched as bytes",
+         Id3v2Sized(0x7F, 0x7F, 0x7F, 0x7F), 2010 + 10 * 417, 10, 2010, 2010 + 10 * 417},
+        {"ID3v2 tag with a size byte that is not syncsafe is searched as bytes",
+         Id3v2Sized(0, 0, 0x8F, 0xD0), 2010 + 10 * 417, 10, 2010, 2010 + 10 * 417},
+        {"false sync before the first frame", FalseSync(), 605 + 10 * 417, 10, 605, 605 + 10 * 417},
         {"exactly one tag",
          [] {
              Bytes b;
              AppendId3v1(&b);
              return b;
          }(),
-         0, 0, 0},
-        {"frames start past the first 64 KiB", Shape(70000, 0, 10, false), 70000 + 10 * 417, 0, 0},
+         0, 0, 0, 0},
+        {"frames start past the first 64 KiB", Shape(70000, 0, 10, false), 70000 + 10 * 417, 0, 0,
+         0},
         {"frames start where the search ends, at 64 KiB", Shape(65536, 0, 10, false),
-         65536 + 10 * 417, 10, 65536},
+         65536 + 10 * 417, 10, 65536, 65536 + 10 * 417},
         {"frames only within the search margin at the end", Shape(3000, 0x11, 3, false),
-         3000 + 3 * 417, 0, 0},
+         3000 + 3 * 417, 0, 0, 0},
         {"frames start just inside the first 64 KiB", Shape(65535, 0, 10, false), 65535 + 10 * 417,
-         10, 65535},
-        {"single-channel frame ends the track", EndsAt(0x90, 0xC4), 11 * 417, 5, 0},
-        {"dual-channel frame ends the track", EndsAt(0x90, 0x84), 11 * 417, 5, 0},
-        {"free-format frame ends the track", EndsAt(0x00, 0x44), 11 * 417, 5, 0},
-        {"MPEG-2 frame ends the track",
+         10, 65535, 65535 + 10 * 417},
+        {"single-channel frame in the middle is skipped", DamagedAt(0x90, 0xC4), 11 * 417, 10, 0,
+         11 * 417},
+        {"dual-channel frame in the middle is skipped", DamagedAt(0x90, 0x84), 11 * 417, 10, 0,
+         11 * 417},
+        {"free-format frame in the middle is skipped", DamagedAt(0x00, 0x44), 11 * 417, 10, 0,
+         11 * 417},
+        {"bit-rate index 15 in the middle is skipped", DamagedAt(0xF0, 0x44), 11 * 417, 10, 0,
+         11 * 417},
+        {"sampling-rate index 3 in the middle is skipped", DamagedAt(0x9C, 0x44), 11 * 417, 10, 0,
+         11 * 417},
+        {"MPEG-2 frame in the middle is skipped",
          [] {
-             Bytes b = EndsAt(0x90, 0x44);
+             Bytes b = DamagedAt(0x90, 0x44);
              b[5 * 417 + 1] = 0xF3;
              return b;
          }(),
-         11 * 417, 5, 0},
-        {"last frame cut inside its body is counted", Truncated(200), 5 * 417 + 200, 6, 0},
-        {"last frame cut inside its header is not", Truncated(3), 5 * 417 + 3, 5, 0},
-        {"frames of mixed lengths", MixedLengths(), 4 * (417 + 418 + 1441 + 104), 16, 0},
+         11 * 417, 10, 0, 11 * 417},
+        {"single-channel frames from the middle on end the walk", MonoFromTheMiddle(), 10 * 417, 5,
+         0, 5 * 417},
+        {"last frame cut inside its body is counted", Truncated(200), 5 * 417 + 200, 6, 0,
+         5 * 417 + 200},
+        {"last frame cut inside its header is not", Truncated(3), 5 * 417 + 3, 5, 0, 5 * 417},
+        {"frames of mixed lengths", MixedLengths(), 4 * (417 + 418 + 1441 + 104), 16, 0,
+         4 * (417 + 418 + 1441 + 104)},
     };
     for (const ShapeCase& c : cases) {
         SCOPED_TRACE(c.what);
         ReleaseTrackImage();
         OpenNullWindow();
+        KeepRunning.store(1);
         WriteTrack(c.bytes);
         LoadTrack();
-        EXPECT_EQ(KeepRunning.load(), 1);
-        EXPECT_TRUE(NullWindow.messageBoxes.empty());
+        if (c.totalFrames > 0) {
+            EXPECT_EQ(KeepRunning.load(), 1);
+            EXPECT_TRUE(NullWindow.messageBoxes.empty());
+        } else {
+            ExpectNoMusic(0);
+        }
         EXPECT_EQ(TrackImage.length, c.length);
         EXPECT_EQ(TotalFrames, c.totalFrames);
         EXPECT_EQ(SectionTable[0].byteOffset, c.firstFrame);
+        EXPECT_EQ(TrackEnd, c.trackEnd);
         if (c.totalFrames > 0) {
             EXPECT_EQ(SeekTable.byteOffset[0], c.firstFrame);
             EXPECT_EQ(SeekTable.frame[c.totalFrames - 1], c.totalFrames - 1);
@@ -340,7 +430,7 @@ TEST_F(TrackLoading, MissingFileShowsOuchAndStopsTheProgram) {
 
 // The message of a read that delivered less than the file size.
 void ExpectOops() {
-    ASSERT_EQ(NullWindow.messageBoxes.size(), 1u);
+    ASSERT_GE(NullWindow.messageBoxes.size(), 1u);
     const NullMessageBoxRecord& box = NullWindow.messageBoxes[0];
     EXPECT_EQ(box.caption, "Oops!");
     EXPECT_EQ(box.text,
@@ -349,14 +439,32 @@ void ExpectOops() {
     EXPECT_TRUE(box.ownedByWindow);
 }
 
-TEST_F(TrackLoading, UnreadableFileShowsOopsAndGoesOnWithNothing) {
-    ASSERT_EQ(mkdir(TrackFileName, 0700), 0); // opens, but every read fails
-    LoadTrack();
-    ExpectOops();
-    EXPECT_EQ(KeepRunning.load(), 1);
-    EXPECT_EQ(TrackImage.length, 0);
-    EXPECT_NE(TrackImage.data, nullptr);
-    EXPECT_EQ(TotalFrames, 0);
+TEST_F(TrackLoading, WhatIsNotARegularFileIsRefusedLikeAMissingOne) {
+    // A directory opens on Linux and fails every read; a named pipe without a
+    // writer blocks a plain open for ever; a device reads without end.
+    const char* shapes[] = {"directory", "named pipe", "device"};
+    for (const char* shape : shapes) {
+        SCOPED_TRACE(shape);
+        ReleaseTrackImage();
+        OpenNullWindow();
+        KeepRunning.store(1);
+        unlink(TrackFileName);
+        rmdir(TrackFileName);
+        int made = 0;
+        if (shape == shapes[0]) made = mkdir(TrackFileName, 0700);
+        if (shape == shapes[1]) made = mkfifo(TrackFileName, 0600);
+        if (shape == shapes[2]) made = symlink("/dev/zero", TrackFileName);
+        ASSERT_EQ(made, 0);
+        LoadTrack();
+        ASSERT_EQ(NullWindow.messageBoxes.size(), 1u);
+        EXPECT_EQ(NullWindow.messageBoxes[0].caption, "Ouch!");
+        EXPECT_EQ(NullWindow.messageBoxes[0].text,
+                  "The MP3 file is missing!\n\nPlease download the music disc again.");
+        EXPECT_EQ(KeepRunning.load(), 0);
+        EXPECT_EQ(TrackImage.data, nullptr);
+        EXPECT_EQ(NullWindow.swapCount, 0);
+    }
+    unlink(TrackFileName);
     rmdir(TrackFileName);
 }
 
@@ -370,8 +478,10 @@ TEST_F(TrackLoading, FileTooLargeForThirtyTwoBitLengthsIsNotRead) {
         ASSERT_GE(descriptor, 0);
         ASSERT_EQ(ftruncate(descriptor, size), 0); // sparse: takes no disk space
         close(descriptor);
+        KeepRunning.store(1);
         LoadTrack();
         ExpectOops();
+        ExpectNoMusic(1); // and nothing to play
         EXPECT_EQ(TrackImage.length, 0);
         EXPECT_EQ(TotalFrames, 0);
         // Nothing was read: one loading-bar frame after the (empty) read loop.
