@@ -121,8 +121,8 @@ struct WindowRect {
 bool RegisterWindowClass(const char* className, WindowProcedure procedure, int iconId);
 
 // Creates the borderless main window of the registered class at (x, y) with
-// the given client size; the class name becomes the X11 class. Hidden until
-// ShowMainWindow. Returns null on failure.
+// the given client size; the class name becomes the X11 class. ShowMainWindow
+// shows it (a backend may show it at once). Returns null on failure.
 WindowHandle CreateMainWindow(const char* className, const char* title, int x, int y, int width,
                               int height);
 
@@ -209,7 +209,9 @@ void OpenWithShell(WindowHandle owner, const char* verb, const char* address, in
 
 struct PlatformFile; // opaque open file
 
-// Opens an existing file for reading (others may read it too). Null on failure.
+// Opens an existing regular file for reading (others may read it too),
+// without blocking. Null on failure and for anything that is not a regular
+// file (a directory, a pipe, a device), as for a missing one.
 PlatformFile* OpenFileForReading(const char* name);
 
 // The file's size in bytes, in full 64 bits.
