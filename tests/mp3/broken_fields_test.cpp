@@ -14,6 +14,7 @@
 
 #include "audio/levels.h"
 #include "audio/sound.h"
+#include "checked_decode.h"
 #include "mp3/decoder.h"
 #include "mp3_test_util.h"
 #include "platform/null/null_window.h"
@@ -286,27 +287,6 @@ std::vector<BrokenCase> BrokenCases() {
 }
 
 // >> decoder
-
-// Decodes every frame of data (allocated to its exact size); checks what each reports.
-void DecodeAll(const Bytes& data) {
-    Mp3Decoder* d = FreshDecoder();
-    static int16_t pcm[2304];
-    int32_t magnitudes[32];
-    int32_t position = 0;
-    const int32_t size = static_cast<int32_t>(data.size());
-    while (position < size) {
-        int32_t pcmBytes = -1;
-        const int32_t consumed = FindAndDecodeFrame(d, data.data() + position, size - position, pcm,
-                                                    &pcmBytes, magnitudes);
-        if (consumed < 0) break;
-        ASSERT_GT(consumed, 0);
-        ASSERT_LE(consumed, size - position);
-        ASSERT_LE(pcmBytes, 4608);
-        ASSERT_GE(d->reservoirLength, 0);
-        ASSERT_LE(d->reservoirLength, 1024);
-        position += consumed;
-    }
-}
 
 TEST(BrokenFields, DecoderTakesEachToItsEnd) {
     for (const BrokenCase& c : BrokenCases()) {

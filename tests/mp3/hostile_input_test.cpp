@@ -7,37 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "checked_decode.h"
 #include "mp3/decoder.h"
 #include "mp3_test_util.h"
 
 namespace {
-
-// Decodes every frame of data, which is allocated to its exact size; checks
-// what each frame reports. Returns the number of frames found.
-int32_t DecodeAll(const std::vector<uint8_t>& data) {
-    Mp3Decoder* d = FreshDecoder();
-    static int16_t pcm[2304];
-    int32_t magnitudes[32];
-    int32_t position = 0, frames = 0;
-    const int32_t size = static_cast<int32_t>(data.size());
-    while (position < size) {
-        int32_t pcmBytes = -1;
-        const int32_t consumed = FindAndDecodeFrame(d, data.data() + position, size - position, pcm,
-                                                    &pcmBytes, magnitudes);
-        if (consumed < 0) break;
-        EXPECT_GT(consumed, 0);
-        position += consumed;
-        frames++;
-        EXPECT_LE(pcmBytes, 4608);
-        if (pcmBytes > 0) {
-            for (int32_t m : magnitudes) {
-                EXPECT_GE(m, 0);
-                EXPECT_LE(m, 32767);
-            }
-        }
-    }
-    return frames;
-}
 
 // Deterministic pseudo-random numbers.
 uint32_t NextRandom(uint32_t* state) {
