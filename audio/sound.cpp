@@ -142,13 +142,9 @@ static void EndPlayback() {
 static int32_t DecodeBlock(uint8_t* destination) {
     const uint8_t* position = PlaybackCursor.position.load(std::memory_order_relaxed);
     int32_t remaining = PlaybackCursor.remaining.load(std::memory_order_relaxed);
-    if (!position || remaining <= TRACK_END_BYTES) {
-        EndPlayback();
-        return 0;
-    }
     // A header the frame walk rejected: go on from the frame it went on from,
     // with no reservoir bytes of the lost frame expected.
-    const uint8_t* resumed = SkipTrackGap(position);
+    const uint8_t* resumed = position ? SkipTrackGap(position) : nullptr;
     if (resumed != position) {
         remaining -= (int32_t)(resumed - position);
         position = resumed;
@@ -158,10 +154,10 @@ static int32_t DecodeBlock(uint8_t* destination) {
             std::memset(AudioStream.decoder->reservoir, 0, sizeof AudioStream.decoder->reservoir);
             AudioStream.decoder->reservoirLength = 0;
         }
-        if (remaining <= TRACK_END_BYTES) {
-            EndPlayback();
-            return 0;
-        }
+    }
+    if (!position || remaining <= TRACK_END_BYTES) {
+        EndPlayback();
+        return 0;
     }
     int32_t remembered = AudioStream.frameInfo.pcmBytes;
     int32_t consumed = DecodeNextFrame(&AudioStream.frameInfo, destination);

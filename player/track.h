@@ -67,11 +67,6 @@ extern const char TrackFileName[];
 // header, or 0 when the 4 bytes are no acceptable header.
 int32_t MpegFrameLength(const uint8_t* header);
 
-// The offset of the first acceptable header at or after from whose successor
-// is also one (or whose frame ends the data exactly), in data of length
-// bytes; -1 when there is none.
-int32_t FindFrameAfterDamage(const uint8_t* data, int32_t from, int32_t length);
-
 // Indexes the image: drops a trailing ID3v1 tag, looks for the first frame
 // past a leading ID3v2 tag, walks the frames (sections, gaps, end) and the
 // seek points; progress (may be null) is called with each seek point's offset.

@@ -94,7 +94,10 @@ static bool StartsFrames(const uint8_t* data, int32_t q, int32_t length) {
     return length - q - n >= 4 && MpegFrameLength(data + q + n) != 0;
 }
 
-int32_t FindFrameAfterDamage(const uint8_t* data, int32_t from, int32_t length) {
+// The offset of the first acceptable header at or after from whose successor
+// is also one (or whose frame ends the data exactly), in data of length
+// bytes; -1 when there is none.
+static int32_t FindFrameAfterDamage(const uint8_t* data, int32_t from, int32_t length) {
     for (int32_t q = from < 0 ? 0 : from; length - q >= 4; q++) {
         if (data[q] == 0xFF && StartsFrames(data, q, length)) return q;
     }
@@ -164,9 +167,9 @@ static int32_t NextFrame(int32_t p, int32_t n, bool noteGaps) {
 static void WalkFrames(int32_t p) {
     int32_t frames = 0;
     int k = 0;
-    TrackEnd = 0;
-    int32_t n =
-        FindFrameAfterDamage(TrackImage.data, p, TrackImage.length) == p ? FrameLengthAt(p) : 0;
+    int32_t n = TrackImage.length - p >= 4 && StartsFrames(TrackImage.data, p, TrackImage.length)
+                    ? FrameLengthAt(p)
+                    : 0;
     while (n != 0) {
         if (k < SECTION_COUNT && frames >= SectionTable[k].startFrame) {
             SectionTable[k].byteOffset = p;
