@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# run_sound_server_tests.sh SERVER DISC BUILD [WINDOWS_BUILD] - the two runs
+# of play_through_server.sh: one with the disc's cores idle (ending in a
+# pause), one with both of its cores kept busy by four loops (ending in the
+# quit's fade-out). With four cores or more they run side by side on
+# separate cores, each with its own sound server and X server.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+
+# The cores this process may use, one number a line.
+allowed_cores() {
+  local part
+  IFS=, read -ra parts <<< "$(sed -n 's/^Cpus_allowed_list:\s*//p' /proc/self/status)"
+  for part in "${parts[@]}"; do
+    if [[ $part == *-* ]]; then seq "${part%-*}" "${part#*-}"; else echo "$part"; fi
+  done
+}
+mapfile -t cores < <(allowed_cores)
+if (( ${#cores[@]} < 2 )); then
+  echo "the busy run needs two cores; this process may use ${#cores[@]}" >&2
+  exit 1
+fi
+busy_cores="${cores[0]},${cores[1]}"
+
+log=$(mktemp -d)
+trap 'rm -rf "$log"' EXIT
+if (( ${#cores[@]} >= 4 )); then
+  CPUS="${cores[2]},${cores[3]}" ENDING=pause "$here/play_through_server.sh" "$@" \
+    > "$log/idle" 2>&1 &
+  idle=$!
+  CPUS=$busy_cores LOAD=4 ENDING=quit "$here/play_through_server.sh" "$@" > "$log/busy" 2>&1
+  busy_status=$?
+  wait "$idle"
+  idle_status=$?
+else
+  CPUS=$busy_cores ENDING=pause "$here/play_through_server.sh" "$@" > "$log/idle" 2>&1
+  idle_status=$?
+  CPUS=$busy_cores LOAD=4 ENDING=quit "$here/play_through_server.sh" "$@" > "$log/busy" 2>&1
+  busy_status=$?
+fi
+cat "$log/idle" "$log/busy"
+(( idle_status == 0 && busy_status == 0 ))
