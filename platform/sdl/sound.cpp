@@ -12,12 +12,12 @@
 // 6 ms and played a gap whenever the callback was a little late. The ring
 // (16 blocks, 0.42 s) stays the reserve behind it; the play cursor moves 1.8
 // blocks at a time, well inside the streaming thread's 10 ms refill.
-//
-// Stopping plays out what was written first: the blocks in the ring ahead of
-// the play cursor (the end of a fade-out when the disc quits) and then a
-// little silence, so the last sound reaches the listener before the device
-// is paused.
 #include <SDL.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
 
 #include "platform/platform.h"
 #include "platform/sdl/sound_ring.h"
@@ -27,22 +27,13 @@ struct PlatformSoundDevice {
     SDL_AudioDeviceID id;                     // SDL's device number
     SoundFormat format;                       // the format the device was opened with
     std::atomic<PlatformSoundBuffer*> buffer; // the ring the callback plays; null before one exists
-    uint32_t callbackBytes;                   // bytes the callback hands over at a time
-    std::atomic<int32_t> draining;            // 1 while a stop plays out what was written
-    std::atomic<uint32_t> drainedSilence;     // bytes of silence handed over while draining
 };
-
-// The one opened device; null before it is opened.
-static PlatformSoundDevice* OpenDevice;
 
 // The only format the device is opened with.
 static const SoundFormat DeviceFormat = {WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16};
 
 // Sample frames per callback.
 constexpr int DEVICE_BUFFER_FRAMES = 2048;
-// Device buffers of silence a stop hands over after the last written byte,
-// for what the server still holds to be heard.
-constexpr uint32_t DRAIN_SILENT_BUFFERS = 3;
 
 // SDL's audio thread: hands the device the next bytes of the ring, or silence.
 static void FeedDevice(void* userdata, Uint8* stream, int length) {
@@ -52,24 +43,65 @@ static void FeedDevice(void* userdata, Uint8* stream, int length) {
         std::memset(stream, 0, length > 0 ? (size_t)length : 0);
         return;
     }
-    if (!device->draining.load(std::memory_order_acquire)) {
-        ConsumeRing(ring, stream, (uint32_t)length, false);
-        return;
-    }
-    // Draining: what is written and not yet played, then silence.
-    int32_t ahead = (int32_t)(ring->unlockedBytes.load(std::memory_order_acquire) -
-                              ring->playedBytes.load(std::memory_order_relaxed));
-    uint32_t played = ahead > 0 ? (uint32_t)ahead : 0;
-    if (played > (uint32_t)length) played = (uint32_t)length;
-    played -= played % ring->format.blockAlign;
-    ConsumeRing(ring, stream, played, false);
-    std::memset(stream + played, 0, (size_t)length - played);
-    device->drainedSilence.fetch_add((uint32_t)length - played, std::memory_order_release);
+    ConsumeRing(ring, stream, (uint32_t)length, false);
 }
 
-// Opens the default output device, paused. Null when there is none.
+static PlatformSoundDevice* OpenSoundDevice();
+
+// Sends the standard error stream to /dev/null; the saved stream, or -1.
+static int SilenceStandardError() {
+    fflush(stderr);
+    int saved = dup(STDERR_FILENO);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+    return saved;
+}
+
+// Gives the standard error stream back.
+static void RestoreStandardError(int saved) {
+    if (saved < 0) return;
+    fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+}
+
+// Says on the terminal, in one line, which audio drivers were tried and that
+// the disc needs a sound device or a sound server.
+static void ReportNoSound(const char* error) {
+    std::string tried;
+    const char* asked = SDL_getenv("SDL_AUDIODRIVER");
+    if (asked && *asked) {
+        tried = asked;
+    } else {
+        for (int i = 0; i < SDL_GetNumAudioDrivers(); i++) {
+            std::string name = SDL_GetAudioDriver(i);
+            if (name == "disk" || name == "dummy") continue; // only when asked for by name
+            tried += (tried.empty() ? "" : ", ") + name;
+        }
+    }
+    fprintf(stderr,
+            "musicdisc: no sound output could be opened (tried SDL's audio drivers: %s; %s); "
+            "the disc needs a sound device or a sound server such as PulseAudio or PipeWire\n",
+            tried.empty() ? "none" : tried.c_str(), error && *error ? error : "no reason given");
+    fflush(stderr);
+}
+
+// Opens the default output device, paused. Null when there is none. The
+// sound libraries SDL tries on the way print pages about every device that is
+// not there; that goes to /dev/null, and a failure is told in one line.
 PlatformSoundDevice* CreateSoundDevice(WindowHandle) {
     SDL_SetHint(SDL_HINT_APP_NAME, "musicdisc");
+    int savedError = SilenceStandardError();
+    PlatformSoundDevice* device = OpenSoundDevice();
+    std::string error = device ? "" : SDL_GetError();
+    RestoreStandardError(savedError);
+    if (!device) ReportNoSound(error.c_str());
+    return device;
+}
+
+// Opens the device: CreateSoundDevice without its reporting.
+static PlatformSoundDevice* OpenSoundDevice() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
     PlatformSoundDevice* device = new (std::nothrow) PlatformSoundDevice{};
     if (!device) {
@@ -92,8 +124,6 @@ PlatformSoundDevice* CreateSoundDevice(WindowHandle) {
         return nullptr;
     }
     device->format = DeviceFormat;
-    device->callbackBytes = obtained.size;
-    OpenDevice = device;
     return device;
 }
 
@@ -134,25 +164,10 @@ bool PlaySoundBufferLooping(PlatformSoundBuffer* buffer) {
     return true;
 }
 
-// Plays out what was written, then pauses the device; once this returns the
-// callback no longer runs. The wait is bounded by the ring's length and a few
-// device buffers, should the device stop taking sound.
+// Pauses the device; once this returns the callback no longer runs.
 void StopSoundBuffer(PlatformSoundBuffer* buffer) {
-    PlatformSoundDevice* device = OpenDevice;
-    if (device && device->id == buffer->deviceId &&
-        buffer->playing.load(std::memory_order_acquire)) {
-        device->drainedSilence.store(0, std::memory_order_relaxed);
-        device->draining.store(1, std::memory_order_release);
-        uint32_t silence = DRAIN_SILENT_BUFFERS * device->callbackBytes;
-        uint32_t limit = (buffer->size + 2 * silence) * 1000 / buffer->format.avgBytesPerSec + 100;
-        for (uint32_t start = SDL_GetTicks(); SDL_GetTicks() - start < limit;) {
-            if (device->drainedSilence.load(std::memory_order_acquire) >= silence) break;
-            SDL_Delay(5);
-        }
-    }
     SDL_PauseAudioDevice(buffer->deviceId, 1);
     buffer->playing.store(0, std::memory_order_release);
-    if (device) device->draining.store(0, std::memory_order_release);
 }
 
 // The offset the callback copies from next.

@@ -12,7 +12,8 @@
 #   CPUS=0,1    the cores the disc runs on (taskset -c); default: all
 #   LOAD=0      busy loops beside it on those cores
 #   ENDING=pause  how the run ends: "pause" (a pause, then Q while silent) or
-#               "quit" (Q while playing: the quit's fade-out)
+#               "quit" (a click on the close control while playing: the
+#               quit's fade-out over 32 frames)
 #   SECONDS_PLAYED=63  seconds of the track from its start before the jump
 #   CHECK_OPTIONS  further options of check_recording (--allow-dropouts)
 #   KEEP=1      keeps the scratch directory and prints its path
@@ -20,7 +21,8 @@
 # The drive: the track plays from its start for SECONDS_PLAYED s; B jumps to
 # the second section (a 10-frame fade-out, silence, the section's 19-frame
 # fade-in); 6 s later either Space pauses (a 10-frame fade-out, silence) and
-# Q ends the silent disc, or Q fades out over 32 frames and ends it. The
+# Q ends the silent disc, or the close control fades out over 32 frames and
+# ends it. The
 # recording must show exactly that, with no dropout, and last as long as the
 # wall clock says within 0.5 %.
 set -euo pipefail
@@ -146,7 +148,8 @@ if [[ $ending == pause ]]; then
   key q
   stretches=(play:0 fade:10 "play:$second_section:19" fade:10)
 else
-  key q
+  # The close control, at the top right of the player picture.
+  xdotool mousemove --window "$window" 483 17 mousedown 1 sleep 0.1 mouseup 1 || true
   stretches=(play:0 fade:10 "play:$second_section:19" fade:32)
 fi
 status=0
@@ -158,7 +161,13 @@ if (( status != 0 )); then
   tail -20 "$work/disc.log"
   exit 1
 fi
-sleep 1
+# The monitor's recording runs late (the server handed its first block late):
+# it goes on until it holds three more seconds, which covers the disc's end.
+exit_bytes=$(stat -c %s "$work/recording.raw")
+for _ in $(seq 100); do
+  (( $(stat -c %s "$work/recording.raw") - exit_bytes >= 3 * 176400 )) && break
+  sleep 0.1
+done
 kill -INT "$parec_pid"
 wait "$parec_pid" 2>/dev/null || true
 parec_pid=
