@@ -54,6 +54,8 @@ constexpr int64_t PROBE_SAMPLES = 256;
 constexpr int64_t LOST_SAMPLES = 44100 * 2;
 // Silence after a fade-out must last this long to count as the fade's end.
 constexpr int64_t SILENCE_SAMPLES = BLOCK_SAMPLES;
+// A fade-out is recognised by this many samples of it past the difference.
+constexpr int64_t FADE_PROBE_SAMPLES = 512;
 
 // The bytes of a file; empty when it cannot be read.
 std::vector<uint8_t> ReadFile(const std::string& path) {
@@ -218,24 +220,29 @@ int64_t Follow(Reader* reader, const Samples& expected, int64_t e, Stop stop) {
     }
 }
 
-// A fade-out over the given frames from a block's start at or before e,
-// then silence, when the recording at r shows one; the recording index just
-// past the fade, or -1.
-int64_t FadeOutAt(const Samples& recording, int64_t r, const Samples& source,
-                  const Samples& expected, int64_t e, int frames) {
-    (void)expected;
+// The fade-out over the given frames from the block's start at `block` of
+// source, then silence, as the disc plays it.
+Samples FadeOut(const Samples& source, int64_t block, int frames) {
     int32_t step = FadeOutStep(frames);
-    int64_t pairs = (FULL_VOLUME + -step - 1) / -step;
+    Samples fade = Ramped(source, block, FULL_VOLUME, step, (FULL_VOLUME + -step - 1) / -step);
+    fade.resize(fade.size() + SILENCE_SAMPLES, 0);
+    return fade;
+}
+
+// Where a fade-out over the given frames begins, when the recording at r
+// (where it stopped being expected[e], that is source[e]) shows one: the
+// block of source it starts at (at or before e), or -1. Its start is matched
+// for FADE_PROBE_SAMPLES; a dropout later in the fade is a finding of its own.
+int64_t FadeOutAt(const Samples& recording, int64_t r, const Samples& source, int64_t e,
+                  int frames) {
     for (int64_t back = 0; back < 2; back++) {
         int64_t block = (e / BLOCK_SAMPLES - back) * BLOCK_SAMPLES;
-        if (block < 0) continue;
         int64_t start = r - (e - block);
-        if (start < 0) continue;
-        Samples fade = Ramped(source, block, FULL_VOLUME, step, pairs);
-        fade.resize(fade.size() + SILENCE_SAMPLES, 0);
-        int64_t n = std::min<int64_t>((int64_t)fade.size(), (int64_t)recording.size() - start);
-        if (n < 2 * pairs / 2) continue; // too little of the fade was recorded
-        if (EqualRun(recording, start, fade, 0) >= n) return start + 2 * pairs;
+        if (block < 0 || start < 0) continue;
+        Samples fade = FadeOut(source, block, frames);
+        int64_t n = std::min<int64_t>({(int64_t)fade.size(), (int64_t)recording.size() - start,
+                                       (e - block) + FADE_PROBE_SAMPLES});
+        if (n > e - block && EqualRun(recording, start, fade, 0) >= n) return block;
     }
     return -1;
 }
@@ -334,11 +341,11 @@ int main(int argc, char** argv) {
             int64_t begin = heard;
             bool fadeNext = k + 1 < stretches.size() && !stretches[k + 1].play;
             int fadeFrames = fadeNext ? stretches[k + 1].frames : 0;
-            int64_t fadeEnd = -1;
+            int64_t fadeBlock = -1;
             e = Follow(&reader, expected, sounds, [&](int64_t r, int64_t at) {
                 if (!fadeNext) return false;
-                fadeEnd = FadeOutAt(recording, r, source, expected, at, fadeFrames);
-                return fadeEnd >= 0;
+                fadeBlock = FadeOutAt(recording, r, source, at, fadeFrames);
+                return fadeBlock >= 0;
             });
             double seconds = Seconds(reader.at - begin);
             printf("stretch %zu: from frame %d%s, heard from %.3f s for %.3f s\n", k + 1, s.frame,
@@ -347,13 +354,16 @@ int main(int argc, char** argv) {
             if (e < 0) {
                 ok = false;
             } else if (fadeNext) {
-                if (fadeEnd < 0) {
+                if (fadeBlock < 0) {
                     printf("stretch %zu: no fade-out over %d frames found\n", k + 2, fadeFrames);
                     ok = false;
                 } else {
+                    reader.at -= e - fadeBlock;
                     printf("stretch %zu: fade-out over %d frames at %.3f s, then silence\n", k + 2,
                            fadeFrames, Seconds(reader.at));
-                    reader.at = fadeEnd;
+                    if (Follow(&reader, FadeOut(source, fadeBlock, fadeFrames), 0,
+                               [](int64_t, int64_t) { return false; }) < 0)
+                        ok = false;
                 }
                 k++;
             }
