@@ -18,6 +18,8 @@ packages=(
   desktop-file-utils                      # checks the installed menu entry
   g++-mingw-w64-x86-64-posix mingw-w64-tools googletest  # Windows cross build
   wine64 sox                              # Windows tests under Wine
+  pulseaudio pulseaudio-utils dbus dbus-daemon          # sound-server tests: a private server, parec
+  pipewire pipewire-bin wireplumber pipewire-pulse      # the same through PipeWire
 )
 
 missing=()

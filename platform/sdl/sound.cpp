@@ -11,7 +11,8 @@
 // tens of milliseconds queued: with 512 frames a PulseAudio server held about
 // 6 ms and played a gap whenever the callback was a little late. The ring
 // (16 blocks, 0.42 s) stays the reserve behind it; the play cursor moves 1.8
-// blocks at a time, well inside the streaming thread's 10 ms refill.
+// blocks at a time, well inside the streaming thread's 10 ms refill, and it
+// is reported one device buffer late, where the sound is being heard.
 #include <SDL.h>
 
 #include <cstdio>
@@ -170,8 +171,17 @@ void StopSoundBuffer(PlatformSoundBuffer* buffer) {
     buffer->playing.store(0, std::memory_order_release);
 }
 
-// The offset the callback copies from next.
+// The offset being heard: one device buffer behind the offset the callback
+// copies from next, since the device and a sound server hold about that much
+// before it sounds. So a block is refilled once it has been heard, as with a
+// device whose play cursor is what it plays, and what is decoded is heard a
+// ring's length later whatever the device buffer (the scenes draw the levels
+// a fixed number of frames after decoding). Until one device buffer has been
+// consumed the cursor stays at 0.
 bool GetSoundPlayCursor(PlatformSoundBuffer* buffer, uint32_t* playCursor) {
-    *playCursor = buffer->playCursor.load(std::memory_order_acquire);
+    uint32_t cursor = buffer->playCursor.load(std::memory_order_acquire);
+    uint32_t played = buffer->playedBytes.load(std::memory_order_relaxed);
+    uint32_t lag = DEVICE_BUFFER_FRAMES * buffer->format.blockAlign % buffer->size;
+    *playCursor = played < lag ? 0 : (cursor + buffer->size - lag) % buffer->size;
     return true;
 }

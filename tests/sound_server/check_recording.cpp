@@ -22,9 +22,12 @@
 // finding, the first stretch lasts at least --min-seconds, and the recording
 // and the wall time agree within 0.5 %.
 //
+// With --counter it reads instead the count that dsound_counter plays.
+//
 // usage: check_recording MP3DECODE TRACK.mp3 RECORDING.raw WALL_SECONDS
 //                        [--min-seconds S] [--skip-bytes N] [--allow-dropouts]
 //                        STRETCH...
+//        check_recording --counter RECORDING.raw
 // --skip-bytes: bytes recorded before the wall clock started.
 #include <algorithm>
 #include <cmath>
@@ -271,10 +274,37 @@ void Report(const Reader& reader) {
     }
 }
 
+// The count dsound_counter plays, read back: every pair that went missing
+// or came twice, and every gap of silence. Returns the exit status.
+int CheckCounter(const Samples& recording) {
+    int64_t previous = -1, silence = 0, findings = 0, pairs = 0;
+    for (size_t i = 0; i + 1 < recording.size(); i += 2) {
+        int16_t left = recording[i], right = recording[i + 1];
+        if (left == 0 && right == 0) {
+            if (previous >= 0) silence++;
+            continue;
+        }
+        int64_t n = (int64_t)(right - 1) * 32767 + (left - 1);
+        pairs++;
+        if (previous >= 0 && (n != previous + 1 || silence)) {
+            printf("at %.3f s: %lld pairs of silence, %lld pairs %s\n", Seconds((int64_t)i),
+                   (long long)silence, (long long)std::llabs(n - previous - 1),
+                   n > previous ? "skipped" : "repeated");
+            findings++;
+        }
+        previous = n, silence = 0;
+    }
+    printf("counted: %lld pairs heard (%.3f s); %lld dropouts\n", (long long)pairs,
+           Seconds(2 * pairs), (long long)findings);
+    return findings ? 1 : 0;
+}
+
 } // namespace
 
 // Reads the arguments, the track and the recording, and follows the stretches.
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--counter")
+        return CheckCounter(SamplesOf(ReadFile(argv[2])));
     if (argc < 6) {
         fprintf(stderr, "usage: check_recording MP3DECODE TRACK.mp3 RECORDING.raw WALL_SECONDS "
                         "[--min-seconds S] [--skip-bytes N] [--allow-dropouts] "

@@ -15,6 +15,7 @@
 #               "quit" (a click on the close control while playing: the
 #               quit's fade-out over 32 frames)
 #   SECONDS_PLAYED=63  seconds of the track from its start before the jump
+#   MIN_SECONDS=60  the least the first stretch must last
 #   CHECK_OPTIONS  further options of check_recording (--allow-dropouts)
 #   KEEP=1      keeps the scratch directory and prints its path
 #
@@ -179,5 +180,5 @@ wall=$(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.3f", b - a }')
 say "recorded $(stat -c %s "$work/recording.raw") bytes in $wall s"
 "$build/check_recording" "$build/mp3decode" "$work/disc/$name" "$work/recording.raw" "$wall" \
   --skip-bytes "$started_bytes" \
-  --min-seconds 60 ${CHECK_OPTIONS:-} "${stretches[@]}" | sed "s|^|[$label] |"
+  --min-seconds "${MIN_SECONDS:-60}" ${CHECK_OPTIONS:-} "${stretches[@]}" | sed "s|^|[$label] |"
 exit "${PIPESTATUS[0]}"
