@@ -4,7 +4,7 @@
 
 #include "platform/null/null_sound.h"
 #include "platform/platform.h"
-#include "platform/sdl/sound_ring.h"
+#include "platform/sound_ring.h"
 
 // The pretend output device.
 struct PlatformSoundDevice {

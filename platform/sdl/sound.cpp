@@ -9,7 +9,7 @@
 #include <SDL.h>
 
 #include "platform/platform.h"
-#include "platform/sdl/sound_ring.h"
+#include "platform/sound_ring.h"
 
 // The default output device and the buffer it plays.
 struct PlatformSoundDevice {
