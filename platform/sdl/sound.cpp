@@ -13,6 +13,13 @@
 // (16 blocks, 0.42 s) stays the reserve behind it; the play cursor moves 1.8
 // blocks at a time, well inside the streaming thread's 10 ms refill, and it
 // is reported one device buffer late, where the sound is being heard.
+//
+// Over: SDL_OpenAudioDevice (no format changes allowed), SDL_PauseAudioDevice.
+// Limitations: the play cursor moves one device buffer at a time, and where
+// the sound is heard is estimated as one device buffer behind the copy; a
+// sound server adds its own latency on top of the device buffer.
+// Depends on: SDL2's audio subsystem; the ring of platform/sound_ring.h; POSIX
+// dup2 for quieting the sound libraries while the device is opened.
 #include <SDL.h>
 
 #include <cstdio>
@@ -21,7 +28,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
-#include "platform/sdl/sound_ring.h"
+#include "platform/sound_ring.h"
 
 // The default output device and the buffer it plays.
 struct PlatformSoundDevice {
