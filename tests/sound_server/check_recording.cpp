@@ -26,9 +26,12 @@
 //
 // usage: check_recording MP3DECODE TRACK.mp3 RECORDING.raw WALL_SECONDS
 //                        [--min-seconds S] [--skip-bytes N] [--allow-dropouts]
-//                        STRETCH...
+//                        [--max-jump PAIRS] STRETCH...
 //        check_recording --counter RECORDING.raw
 // --skip-bytes: bytes recorded before the wall clock started.
+// --allow-dropouts: findings are listed but do not fail the check, except a
+// jump ahead or back of more than --max-jump pairs (a block of the disc's
+// buffer played out of turn would jump by thousands).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -316,6 +319,7 @@ int main(int argc, char** argv) {
     double wall = atof(argv[4]), minSeconds = 0;
     bool allowDropouts = false;
     int64_t skipBytes = 0; // recorded before the wall clock started
+    int64_t maxJump = -1;  // with --allow-dropouts: the largest jump allowed, in pairs
     std::vector<Stretch> stretches;
     for (int i = 5; i < argc; i++) {
         std::string arg = argv[i];
@@ -323,6 +327,8 @@ int main(int argc, char** argv) {
             minSeconds = atof(argv[++i]);
         } else if (arg == "--skip-bytes" && i + 1 < argc) {
             skipBytes = atoll(argv[++i]);
+        } else if (arg == "--max-jump" && i + 1 < argc) {
+            maxJump = atoll(argv[++i]);
         } else if (arg == "--allow-dropouts") {
             allowDropouts = true;
         } else if (arg.rfind("play:", 0) == 0) {
@@ -422,5 +428,12 @@ int main(int argc, char** argv) {
         ok = false;
     }
     if (dropouts && !allowDropouts) ok = false;
+    for (const Finding& f : reader.findings) {
+        if (maxJump >= 0 && std::llabs(f.jump) > maxJump) {
+            printf("at %.3f s: a jump of %lld pairs, more than the %lld allowed\n", Seconds(f.at),
+                   (long long)f.jump, (long long)maxJump);
+            ok = false;
+        }
+    }
     return ok ? 0 : 1;
 }

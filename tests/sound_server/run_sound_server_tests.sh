@@ -4,8 +4,15 @@
 # pause), one with both of its cores kept busy by four loops (ending in the
 # quit's fade-out). With four cores or more they run side by side on
 # separate cores, each with its own sound server and X server.
+#
+# Under Wine the disc is held to what Wine gives: Wine's DirectSound and its
+# PulseAudio driver lose sound of their own now and then, even for the
+# smallest DirectSound program (dsound_counter.exe, wine_counter.sh; see the
+# README), so there the dropouts are listed but only a jump of more than one
+# block, which would be the disc's own, fails the run.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+[[ "${2:-}" == wine ]] && export CHECK_OPTIONS="${CHECK_OPTIONS:---allow-dropouts --max-jump 1152}"
 
 # The cores this process may use, one number a line.
 allowed_cores() {
