@@ -323,12 +323,7 @@ class BrokenFieldsDisc : public ::testing::Test {
 
 // Writes the track file.
 void WriteTrack(const Bytes& bytes) {
-    FILE* file = fopen(TrackFileName, "wb");
-    ASSERT_NE(file, nullptr);
-    if (!bytes.empty()) {
-        ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
-    }
-    fclose(file);
+    ASSERT_TRUE(WriteWholeFile(TrackFileName, bytes));
 }
 
 // Plays what the loader handed over, block by block, until playback ends;

@@ -50,15 +50,16 @@ const LookupTable* NarrowBigValueTables() {
     static bool built = false;
     if (built) return tables;
     for (int d = 1; d < 16; d++) {
-        const HuffmanCodeTable* source = &HuffmanCodeTables[d];
+        // Entry i of a table is the pair (i / size, i % size); its symbol
+        // holds x in bits 5 and up, y in bits 0 to 3, and bit 4 when both
+        // are non-zero (two sign bits follow).
+        const HuffmanCodeTable& t = HuffmanCodeTables[d];
         uint8_t lengths[512] = {};
         uint16_t codes[512] = {};
-        for (int32_t x = 0; x < source->size; x++) {
-            for (int32_t y = 0; y < source->size; y++) {
-                const int32_t symbol = (x << 5) | (x && y ? 16 : 0) | y;
-                lengths[symbol] = source->length[x * source->size + y];
-                codes[symbol] = source->code[x * source->size + y];
-            }
+        for (int32_t i = 0; i < t.size * t.size; i++) {
+            const int32_t x = i / t.size, y = i % t.size;
+            lengths[(x << 5) | (x && y ? 16 : 0) | y] = t.length[i];
+            codes[(x << 5) | (x && y ? 16 : 0) | y] = t.code[i];
         }
         tables[d] = LookupTable{7, nullptr, 0, 0};
         EXPECT_GE(BuildLookupTable(&tables[d], 7, 512, lengths, 1, 1, codes, 2, 2, 0, 0), 0) << d;

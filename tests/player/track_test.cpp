@@ -98,14 +98,7 @@ class TrackLoading : public ::testing::Test {
         ASSERT_TRUE(LeaveScratchDirectory(&scratch));
     }
     // Writes the track file.
-    void WriteTrack(const Bytes& bytes) {
-        FILE* file = fopen(TrackFileName, "wb");
-        ASSERT_NE(file, nullptr);
-        if (!bytes.empty()) {
-            ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
-        }
-        fclose(file);
-    }
+    void WriteTrack(const Bytes& bytes) { ASSERT_TRUE(WriteWholeFile(TrackFileName, bytes)); }
     ScratchDirectory scratch;
 };
 

@@ -52,10 +52,7 @@ class WholeRun : public ::testing::Test {
             bytes.insert(bytes.end(), {0xFF, 0xFB, 0x90, 0x44});
             bytes.insert(bytes.end(), 413, 0);
         }
-        FILE* file = fopen(TrackFileName, "wb");
-        ASSERT_NE(file, nullptr);
-        fwrite(bytes.data(), 1, bytes.size(), file);
-        fclose(file);
+        ASSERT_TRUE(WriteWholeFile(TrackFileName, bytes));
     }
     // The position of name in the recorded calls, or -1.
     static int EventIndex(const std::string& name) {

@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <system_error>
+#include <vector>
 
 // A test's own working directory and the one it came from.
 struct ScratchDirectory {
@@ -49,4 +51,13 @@ inline bool LeaveScratchDirectory(ScratchDirectory* scratch) {
     std::filesystem::remove_all(scratch->path, error);
     scratch->path.clear();
     return !error;
+}
+
+// Writes the bytes as the whole of the file at path; false when it cannot.
+inline bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes) {
+    FILE* file = std::fopen(path, "wb");
+    if (!file) return false;
+    const bool written =
+        bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
 }
