@@ -35,7 +35,7 @@
 #include "shell/entry.h"
 #include "tests/gfx/gl_window.h"
 #include "tests/mp3/mp3_test_util.h"
-#include "tools/png_write.h"
+#include "tools/assets/png_write.h"
 
 namespace {
 
