@@ -23,7 +23,7 @@ namespace {
 
 // One row of the scene table and the vertex array its draw fills.
 struct SceneCase {
-    const char* name;
+    const char* name;        // the scene
     int row;                 // row of the scene table
     const SceneVertex* mesh; // the scene's vertex array
     int vertices;            // its length
@@ -49,8 +49,8 @@ const SceneCase SceneCases[SCENE_COUNT] = {
 
 // The fades and the level every band of every history row carries.
 struct FadeCase {
-    float fadeIn, fadeOut;
-    int32_t level;
+    float fadeIn, fadeOut; // the clock's fades
+    int32_t level;         // every band of every history row
 };
 const FadeCase FadeCases[] = {{0, 0, 0},     {0, 0, 32767},    {0, 1, 32767},
                               {1, 0, 32767}, {0.5f, 1, 20000}, {1, 1, 0}};
