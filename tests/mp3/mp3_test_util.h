@@ -47,6 +47,18 @@ inline std::vector<uint8_t> MakeFrame(uint32_t h, const std::vector<uint8_t>& bo
     return frame;
 }
 
+// An MPEG-1 mono frame at 128 kbit/s (417 bytes) that cannot be decoded: its
+// first granule switches windows with block type 0.
+inline std::vector<uint8_t> UnusableFrame() {
+    BitWriter side;
+    PutBits(&side, 0, 9 + 5 + 4);  // main_data_begin, private bits, scfsi
+    PutBits(&side, 0, 12 + 9 + 8); // part2_3_length, big_values, global_gain
+    PutBits(&side, 0, 4);          // scalefac_compress
+    PutBits(&side, 1, 1);          // window switching
+    PutBits(&side, 0, 2);          // block type 0
+    return MakeFrame(MakeHeader(3, 9, 0, 0, 3, 0), side.bytes);
+}
+
 // Contents of a file, empty when it cannot be read.
 inline std::vector<uint8_t> LoadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

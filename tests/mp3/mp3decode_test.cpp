@@ -84,13 +84,7 @@ TEST(Mp3decode, UnusableFrameIsWrittenAsSilenceOfItsLength) {
     ASSERT_FALSE(data.empty());
     const size_t frames = DecodeWholeStream(data).size() / 1152;
     // An MPEG-1 mono frame whose first granule switches windows with block type 0.
-    BitWriter side;
-    PutBits(&side, 0, 9 + 5 + 4);
-    PutBits(&side, 0, 12 + 9 + 8);
-    PutBits(&side, 0, 4);
-    PutBits(&side, 1, 1);
-    PutBits(&side, 0, 2);
-    const std::vector<uint8_t> bad = MakeFrame(MakeHeader(3, 9, 0, 0, 3, 0), side.bytes);
+    const std::vector<uint8_t> bad = UnusableFrame();
     // Insert it after frame 5 of the stream.
     data.insert(data.begin() + SkipFrames(data, 6), bad.begin(), bad.end());
     const std::string in = dir + "/in.mp3";

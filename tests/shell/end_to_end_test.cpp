@@ -228,6 +228,9 @@ TEST_F(EndToEnd, SeekByPressingAndDraggingOnTheProgressBar) {
     disc = StartDisc(MakeDirectory(3000));
     std::string window = AwaitWindow(DiscTitle);
     ASSERT_FALSE(window.empty());
+    // The player is drawn once the track is loaded, which a sanitizer build on
+    // a busy machine may take seconds for; then it plays for a second.
+    for (int i = 0; i < 100 && !ShowsThePlayer(ReadWindowPixels(window)); i++) Pause(100);
     Pause(1000);
     // Played for a second or two of a 78 s track: the bar is dark from x = 40 on.
     WindowPixels before = ReadWindowPixels(window);
