@@ -1,7 +1,7 @@
 // disc_process.h - helpers of the Linux program's end-to-end tests: the real
 // program started in a temporary directory with a short generated track and
 // its sound on SDL's disk driver, and a window manager beside it. Its windows
-// are found and driven with the helpers of tests/support/desktop_session.h.
+// are found and driven with the helpers of tests/support/x_desktop.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "tests/support/desktop_session.h"
+#include "tests/support/x_desktop.h"
 
 // The file in the program's directory that the disk audio driver writes.
 inline constexpr char DiscAudioFile[] = "audio.raw";

@@ -10,7 +10,7 @@
 // Run by tests/windows/run_windows_tests.sh, which makes the Wine prefix and
 // the X server and sets MUSICDISC_WINDOWS_BUILD (where musicdisc.exe is) and
 // MUSICDISC_WINE (the wine64 loader).
-#include "tests/support/desktop_session.h"
+#include "tests/support/x_desktop.h"
 #include "tests/support/window_pixels.h"
 
 #include <cmath>

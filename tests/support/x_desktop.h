@@ -1,4 +1,4 @@
-// desktop_session.h - what the end-to-end tests of both programs (the Linux
+// x_desktop.h - what the end-to-end tests of both programs (the Linux
 // one and the Windows one under Wine) use to drive a program on an X display
 // as a person would: shell commands and their output, waiting, the program's
 // windows found by their title with xwininfo, their place and size, keys
