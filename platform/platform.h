@@ -228,6 +228,13 @@ void CloseFile(PlatformFile* file);
 // separator. False when it is unknown or does not fit.
 bool GetExecutableDirectory(char* buffer, uint32_t bufferBytes);
 
+// The directory where the user keeps the disc's own files, ending in the path
+// separator: on Linux "musicdisc/" in the user's data directory
+// ($XDG_DATA_HOME when it is an absolute path, else ~/.local/share). False
+// where the platform has no such place (Windows), when it is unknown or when
+// it does not fit.
+bool GetUserDataDirectory(char* buffer, uint32_t bufferBytes);
+
 // >> Time
 
 // Milliseconds since an arbitrary start, wrapping at 2^32.

@@ -75,3 +75,10 @@ bool GetExecutableDirectory(char* buffer, uint32_t bufferBytes) {
     buffer[0] = 0;
     return false;
 }
+
+// Windows has no such place for the disc: the track lies beside the program
+// or in the working directory.
+bool GetUserDataDirectory(char* buffer, uint32_t bufferBytes) {
+    if (buffer && bufferBytes > 0) buffer[0] = 0;
+    return false;
+}

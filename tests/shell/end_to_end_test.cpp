@@ -272,11 +272,14 @@ TEST_F(EndToEnd, MissingTrackShowsOuchAndEndsWithFailure) {
     int status = AwaitExit(&disc);
     EXPECT_GT(status, 0);
     EXPECT_LT(status, 128); // an exit status, not a crash or a kill
-    // The terminal names both places the track was looked for.
+    // The terminal names every place the track was looked for.
     std::string log = Output("cat '" + disc.directory + "/disc.log'");
     EXPECT_NE(log.find("Ouch! The MP3 file is missing!"), std::string::npos) << log;
     EXPECT_NE(log.find("working directory (" + disc.directory + ")"), std::string::npos) << log;
     EXPECT_NE(log.find("beside the program (" + std::string(TEST_BINARY_DIR) + "/)"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("user's data directory (" + disc.directory + "/data/musicdisc/)"),
               std::string::npos)
         << log;
 }
