@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 jobs=$(nproc); (( jobs > 6 )) && jobs=6
-tools/setup.sh
+tools/setup.sh test
 
 # Builds into the given directory with the given extra options.
 build() {
