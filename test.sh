@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # test.sh - installs what is missing, then runs every test: the Release build,
 # the AddressSanitizer + UndefinedBehaviorSanitizer build, the streaming
-# tests under ThreadSanitizer, and the bounded fuzz run when it is built.
+# tests under ThreadSanitizer, the Windows programs under Wine, the packages
+# and the bounded fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -38,6 +39,11 @@ TSAN_OPTIONS=halt_on_error=1 setarch "$(uname -m)" -R \
 # stream, and musicdisc.exe end to end (tests/windows/run_windows_tests.sh).
 tools/build_windows.sh --tests
 tests/windows/run_windows_tests.sh build build-windows
+
+# >> packages: the .deb and the Windows zip in dist/ (tools/package.sh), the
+# .deb checked with lintian. Installing the .deb in a fresh Debian root is
+# `tools/clean_root_test.sh --package` (as root; some minutes), not run here.
+tools/package.sh
 
 # >> fuzz: a short libFuzzer run of every fuzz target (the decoder, the
 # track's indexing, the streaming path) from the kept corpus; a crash, leak,

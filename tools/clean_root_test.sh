@@ -14,7 +14,8 @@
 #                and with the track, apt-get remove --purge).
 #
 # Run as root, on a Debian machine with debootstrap; the Debian mirror is the
-# one apt is set up with. The root is removed afterwards unless KEEP_ROOT=1.
+# one apt is set up with. With --package, SCREENSHOT=FILE keeps the installed
+# disc's window as an XWD picture. The root is removed afterwards unless KEEP_ROOT=1.
 # Takes a good while: the packages are downloaded and installed, then every
 # build and test runs (some minutes with --package).
 set -euo pipefail
@@ -98,6 +99,8 @@ if [[ "$mode" == package ]]; then
   chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin MUSICDISC_DISPOSABLE_ROOT=1 \
     /bin/bash /tmp/package_checks.sh "/tmp/$(basename "$deb")" /tmp/track.mp3
+  # The installed disc's window, when SCREENSHOT names a file for it (XWD).
+  [[ -n "${SCREENSHOT:-}" ]] && cp "$root/tmp/installed-disc.xwd" "$SCREENSHOT"
   echo "== the package passed in a clean Debian 12 root in $(( ($(date +%s) - started) / 60 )) min"
   exit 0
 fi

@@ -101,6 +101,10 @@ done
 # Windows' own editors want CRLF line ends.
 sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' packaging/windows/README.txt \
   >"$zipstage/$folder/README.txt"
+if grep -qv $'\r$' "$zipstage/$folder/README.txt"; then
+  echo "package: README.txt has a line without CRLF" >&2
+  exit 1
+fi
 find "$zipstage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 zip="dist/musicdisc-$version-windows-x86_64.zip"
 rm -f "$zip"

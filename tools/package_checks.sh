@@ -9,8 +9,9 @@
 #   3. a user starts /usr/bin/musicdisc the way the menu does (in the home
 #      directory) under Xvfb: without the track the "Ouch!" box appears, the
 #      terminal names the user's data directory, and the status is not 0;
-#      with TRACK in ~/.local/share/musicdisc/ the window appears, sound is
-#      played, and Q ends it with status 0;
+#      with TRACK in ~/.local/share/musicdisc/ the window appears (its
+#      picture is left in /tmp/installed-disc.xwd), sound is played, and Q
+#      ends it with status 0;
 #   4. apt-get remove --purge leaves none of the package's files, and
 #      autoremove leaves the root's packages as they were before.
 set -euo pipefail
@@ -31,10 +32,11 @@ fail() {
   failures=$((failures + 1))
 }
 
-echo "== the test's own tools (Xvfb, xdotool, xwininfo, desktop-file-validate)"
+echo "== the test's own tools (Xvfb, xdotool, xwininfo, xwd, desktop-file-validate)"
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends xvfb xauth xdotool x11-utils \
-  desktop-file-utils >/dev/null
+# With what they recommend, as the disc will be: what autoremove keeps
+# because an earlier package recommends it is then in the list before.
+apt-get install -y -qq xvfb xauth xdotool x11-utils x11-apps desktop-file-utils >/dev/null
 dpkg-query -W -f='${Package}\n' | sort >/tmp/packages-before
 
 echo "== apt-get install $deb"
@@ -127,6 +129,7 @@ for _ in \$(seq 150); do
   sleep 0.2
 done
 echo "played=\$played"
+[[ -n "\$window" ]] && xwd -silent -id "\$window" -out /tmp/installed-disc.xwd
 [[ -n "\$window" ]] && xwininfo -id "\$window" | sed -n 's/^ *\(Width\|Height\): /\1=/p'
 [[ -n "\$window" ]] && xdotool key --window "\$window" q
 await_exit; echo "status=\$?"
