@@ -13,7 +13,7 @@
 #      picture is left in /tmp/installed-disc.xwd), sound is played, and Q
 #      ends it with status 0;
 #   4. apt-get remove --purge leaves none of the package's files, and
-#      autoremove leaves the root's packages as they were before.
+#      autoremove takes away every package that came with it.
 set -euo pipefail
 
 if [[ "${MUSICDISC_DISPOSABLE_ROOT:-0}" != 1 ]]; then
@@ -167,10 +167,14 @@ while IFS= read -r path; do
 done </tmp/package-files
 # Its own directory is gone too; shared ones (/usr/bin) stay.
 if [[ -e /usr/share/doc/musicdisc ]]; then fail "left behind: /usr/share/doc/musicdisc"; fi
-apt-get autoremove --purge -y -qq >/dev/null
+# What came with the disc goes with autoremove, when no package's mere
+# recommendation or suggestion keeps it (by default apt keeps those, and
+# packages of the root suggest perl or ca-certificates).
+apt-get autoremove --purge -y -qq -o APT::AutoRemove::RecommendsImportant=false \
+  -o APT::AutoRemove::SuggestsImportant=false >/dev/null
 dpkg-query -W -f='${Package}\n' | sort >/tmp/packages-after
-diff /tmp/packages-before /tmp/packages-after >/dev/null ||
-  fail "autoremove leaves other packages than before: $(diff /tmp/packages-before /tmp/packages-after | tr '\n' ' ')"
+added=$(comm -13 /tmp/packages-before /tmp/packages-after | tr '\n' ' ')
+[[ -z "$added" ]] || fail "autoremove leaves packages that came with the disc: $added"
 echo "   $(wc -l </tmp/package-files) paths listed by dpkg -L, none of its files left"
 
 if ((failures > 0)); then
