@@ -22,8 +22,8 @@
 #include <cstring>
 
 #include "audio/levels.h"
-#include "player/track.h"
-#include "shell/entry.h"
+#include "common/shared_values.h"
+#include "track/track_index.h"
 
 AudioStreamRecord AudioStream;
 PlaybackCursorRecord PlaybackCursor;

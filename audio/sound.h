@@ -90,6 +90,11 @@ const uint8_t* PlayingPosition();
 // The streaming thread's frame counter.
 int32_t PlayingFrame();
 
+// Streaming thread: decodes the next frame at the playback cursor into pcm (room for 4608 bytes)
+// and fills info (may be null). Returns the bytes to advance the cursor by, or
+// 0 when there is no decoder or no complete frame. Never moves the cursor.
+int32_t DecodeNextFrame(FrameInfo* info, void* pcm);
+
 // Streaming thread: fills whole blocks of a locked region.
 void FillBlocks(uint8_t* destination, int32_t byteCount);
 

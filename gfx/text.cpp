@@ -14,7 +14,7 @@
 
 #include "gfx/render_state.h"
 #include "platform/gl.h"
-#include "player/track.h"
+#include "track/track_index.h"
 
 uint32_t SectionTitleTexture = 0;
 uint32_t DigitFontTexture = 0;

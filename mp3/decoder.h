@@ -1,8 +1,8 @@
-// MP3 decoder: the decoder's state record, frame search and header decoding,
-// the bit reader, the bit reservoir and the hand-over to the synthesis
-// filterbank. A fixed-point decoder of MPEG-1, MPEG-2 and MPEG-2.5 audio
-// Layer III, from frame search to 16-bit PCM; floating point only builds the
-// tables, once.
+// MP3 decoder: the decoder's state record and its entry points (frame search,
+// header decoding, frame assembly; defined in frame.cpp, on top of the
+// stages). Every stage includes this header for the record only. A fixed-point decoder of MPEG-1,
+// MPEG-2 and MPEG-2.5 audio Layer III, from frame search to 16-bit PCM; floating point only builds
+// the tables, once.
 //
 // Glossary
 //   frame      one header plus side information and main data; 1152 samples
@@ -35,28 +35,18 @@
 
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
+
+#include "mp3/bit_reader.h"
 
 // >> records
 
-// What one decoded frame reports to the caller of DecodeNextFrame.
+// What one decoded frame reports to the caller of DecodeNextFrame (the sound path).
 struct FrameInfo {
     int32_t sampleRate;        // Hz
     int32_t channelCount;      // 1 or 2
     int32_t pcmBytes;          // bytes of PCM the frame produced, or -1
     int32_t bandMagnitude[32]; // mean magnitude per subband, 0..32767
-};
-
-// Most-significant-bit-first cursor over bytes. Reads do not look at sizeBits
-// (callers bound them); a fetch beyond readableBytes reads zero bytes, so no
-// read ever leaves the memory the reader was given.
-struct BitReader {
-    const uint8_t* start;  // first byte; null for an empty reader
-    int32_t bitPos;        // bits consumed from start
-    int32_t sizeBits;      // number of valid bits
-    int32_t readableBytes; // bytes at start that may be fetched (input or array end)
 };
 
 // Bytes in the reservoir: 2 x 512 carried bytes plus 24 look-ahead bytes.
@@ -92,11 +82,6 @@ extern Mp3Decoder* Decoder;
 // decoder (also stored in Decoder), or null when memory runs out.
 Mp3Decoder* CreateDecoder();
 
-// Decodes the next frame at the playback cursor into pcm (room for 4608 bytes)
-// and fills info (may be null). Returns the bytes to advance the cursor by, or
-// 0 when there is no decoder or no complete frame. Never moves the cursor.
-int32_t DecodeNextFrame(FrameInfo* info, void* pcm);
-
 // Searches input (bytes long) for the next header, checks that its frame is
 // complete and decodes it. Returns the bytes consumed (skipped bytes plus the
 // frame), or -1, consuming nothing, when no complete frame is found. Stores
@@ -123,95 +108,3 @@ int32_t DecodeFrame(Mp3Decoder* decoder, const uint8_t* frame, int32_t length, i
 // Rounded mean magnitude of each subband over the first slots time slots of
 // every channel's subbandSamples, at most 32767 (magnitudes: 32 values).
 void ComputeBandMagnitudes(const Mp3Decoder* decoder, int32_t slots, int32_t* magnitudes);
-
-// >> bit reader
-
-// Points reader at bitCount bits from data, of which readableBytes bytes may be
-// fetched; a negative bit count gives an empty reader.
-inline void InitBitReader(BitReader* reader, const uint8_t* data, int32_t bitCount,
-                          int32_t readableBytes) {
-    if (bitCount < 0) {
-        *reader = BitReader{};
-        return;
-    }
-    reader->start = data;
-    reader->bitPos = 0;
-    reader->sizeBits = bitCount;
-    reader->readableBytes = readableBytes;
-}
-
-// The 32 bits starting at the byte of bitPos, big-endian; zeros past the end.
-inline uint32_t FetchWord(const BitReader* reader) {
-    const uint32_t byte = static_cast<uint32_t>(reader->bitPos) >> 3;
-    const uint32_t readable = static_cast<uint32_t>(reader->readableBytes);
-    uint32_t word = 0;
-    if (byte + 4 <= readable) {
-        const uint8_t* p = reader->start + byte;
-        word = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-    } else {
-        for (uint32_t i = 0; i < 4; i++) {
-            const uint32_t at = byte + i;
-            word = (word << 8) | (at >= byte && at < readable ? reader->start[at] : 0u);
-        }
-    }
-    return word;
-}
-
-// The 64 bits starting at the byte of bitPos, big-endian; zeros past the end.
-inline uint64_t FetchLongWord(const BitReader* reader) {
-    const uint32_t byte = static_cast<uint32_t>(reader->bitPos) >> 3;
-    const uint32_t readable = static_cast<uint32_t>(reader->readableBytes);
-    uint64_t word = 0;
-    if (byte + 8 <= readable && byte + 8 > byte) {
-        std::memcpy(&word, reader->start + byte, sizeof word);
-        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-    } else {
-        for (uint32_t i = 0; i < 8; i++) {
-            const uint32_t at = byte + i;
-            word = (word << 8) | (at >= byte && at < readable ? reader->start[at] : 0u);
-        }
-    }
-    return word;
-}
-
-// The next 64 bits at bitPos (at least 57 of them valid), without consuming.
-inline uint64_t PeekLongWord(const BitReader* reader) {
-    return FetchLongWord(reader) << (reader->bitPos & 7);
-}
-
-// The next 32 bits at bitPos (at least 25 of them valid), without consuming.
-inline uint32_t PeekWord(const BitReader* reader) {
-    return FetchWord(reader) << (reader->bitPos & 7);
-}
-
-// Reads n bits (1..25) as an unsigned number.
-inline uint32_t ReadBits(BitReader* reader, int n) {
-    const uint32_t value = PeekWord(reader) >> (32 - n);
-    reader->bitPos += n;
-    return value;
-}
-
-// Reads one bit.
-inline uint32_t ReadBit(BitReader* reader) {
-    return ReadBits(reader, 1);
-}
-
-// Skips n bits.
-inline void SkipBits(BitReader* reader, int n) {
-    reader->bitPos += n;
-}
-
-// >> bit reservoir
-
-// Keeps the frame's unread main data (and any unread reservoir bytes) for the
-// next frame; slots < 0 when the frame's data was unusable (its tail is kept).
-void KeepReservoir(Mp3Decoder* decoder, const uint8_t* frame, int32_t length, int32_t slots);
-
-// Positions the main data main_data_begin bytes back in the reservoir, right
-// after the side information has been read.
-void BeginMainData(Mp3Decoder* decoder, int32_t mainDataBegin);
-
-// Moves reading from the reservoir to the frame's own data once the position
-// has passed the reservoir's end; updates position, region end and granule end.
-void SwitchToFrameData(Mp3Decoder* decoder, int32_t* position, int32_t* regionEnd,
-                       int32_t* granuleEnd);

@@ -7,8 +7,11 @@
 
 #include <cstdlib>
 
+#include "mp3/bit_reader.h"
+#include "mp3/decoder.h"
 #include "mp3/fixed_point.h"
 #include "mp3/requantise.h"
+#include "mp3/reservoir.h"
 #include "mp3/side_info.h"
 
 LookupTable BigValueTables[16];

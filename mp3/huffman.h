@@ -6,9 +6,10 @@
 
 #include <cstdint>
 
-#include "mp3/decoder.h"
+#include "mp3/bit_reader.h"
 
 struct ChannelGranule;
+struct Mp3Decoder;
 
 // One stored code table: size x size code lengths and code words, (x, y) row-major.
 struct HuffmanCodeTable {

@@ -2,9 +2,11 @@
 // of earlier frames, the switch from those bytes to the frame's own data, and
 // what a frame leaves in the reservoir for the next one.
 
+#include "mp3/reservoir.h"
+
 #include <cstring>
 
-#include "mp3/decoder.h"
+#include "mp3/bit_reader.h"
 
 // >> what a frame leaves
 

@@ -1,14 +1,11 @@
 // MP3 decoder, side information and scale factors: reads the side information
-// of a frame, positions its main data in the bit reservoir and drives each
-// granule through scale factors, Huffman decoding, stereo processing and the
-// hybrid filterbank.
+// of a frame and each granule's scale factors, and keeps the scale-factor band
+// tables the later stages use.
 
 #include "mp3/side_info.h"
 
+#include "mp3/bit_reader.h"
 #include "mp3/decoder.h"
-#include "mp3/huffman.h"
-#include "mp3/imdct.h"
-#include "mp3/requantise.h"
 
 ChannelGranule ChannelGranules[2][2];
 uint16_t LongBandStart[9][23];
@@ -228,57 +225,43 @@ static void ReadScaleFactorsLsf(BitReader* r, ChannelGranule* gc, bool intensity
     for (; index < 40; index++) gc->scaleFactors[index] = 0;
 }
 
-// >> frame driver
+// >> per frame
 
-// Side information, main-data positioning, then every granule through all stages.
-int32_t DecodeLayer3(Mp3Decoder* decoder) {
+// Reads the side information of the frame at mainReader: main_data_begin,
+// the scale-factor selection and every granule's fields.
+bool ReadSideInfo(Mp3Decoder* decoder, int32_t* mainDataBegin) {
     BitReader* r = &decoder->mainReader;
     const int32_t channels = decoder->channelCount;
     const bool lsf = decoder->lowSamplingFrequency != 0;
     const int32_t granules = lsf ? 1 : 2;
 
-    int32_t mainDataBegin;
     if (!lsf) {
-        mainDataBegin = static_cast<int32_t>(ReadBits(r, 9));
+        *mainDataBegin = static_cast<int32_t>(ReadBits(r, 9));
         SkipBits(r, channels == 1 ? 5 : 3);
         for (int c = 0; c < channels; c++) {
             ChannelGranules[c][1].scfsi = static_cast<uint8_t>(ReadBits(r, 4));
             ChannelGranules[c][0].scfsi = 0;
         }
     } else {
-        mainDataBegin = static_cast<int32_t>(ReadBits(r, 8));
+        *mainDataBegin = static_cast<int32_t>(ReadBits(r, 8));
         SkipBits(r, channels == 1 ? 1 : 2);
         for (int c = 0; c < channels; c++) ChannelGranules[c][0].scfsi = 0;
     }
     for (int g = 0; g < granules; g++) {
         for (int c = 0; c < channels; c++) {
-            if (!ReadGranuleFields(decoder, &ChannelGranules[c][g])) return -1;
+            if (!ReadGranuleFields(decoder, &ChannelGranules[c][g])) return false;
         }
     }
-    BeginMainData(decoder, mainDataBegin);
+    return true;
+}
 
-    for (int g = 0; g < granules; g++) {
-        for (int c = 0; c < channels; c++) {
-            ChannelGranule* gc = &ChannelGranules[c][g];
-            // Scale factors are plain reads: past the reservoir's end its
-            // look-ahead bytes supply the bits, and the Huffman decoder's first
-            // position check moves on to the frame's own data.
-            const int32_t start = decoder->mainReader.bitPos;
-            if (lsf) {
-                ReadScaleFactorsLsf(r, gc, c == 1 && (decoder->modeExtension & 1));
-            } else {
-                ReadScaleFactorsMpeg1(r, gc, &ChannelGranules[c][0]);
-            }
-            ComputeExponents(decoder, gc);
-            if (DecodeSpectrum(decoder, gc, start + gc->part2_3_length) < 0) return -1;
-        }
-        if (channels == 2) ProcessStereo(decoder, &ChannelGranules[0][g], &ChannelGranules[1][g]);
-        for (int c = 0; c < channels; c++) {
-            ChannelGranule* gc = &ChannelGranules[c][g];
-            ReorderShortBlocks(decoder, gc);
-            ReduceAliasing(gc);
-            HybridFilter(gc, &decoder->subbandSamples[c][18 * g], decoder->imdctOverlap[c]);
-        }
+// Scale factors of channel c in granule g, from mainReader.
+void ReadScaleFactors(Mp3Decoder* decoder, int32_t c, int32_t g) {
+    BitReader* r = &decoder->mainReader;
+    ChannelGranule* gc = &ChannelGranules[c][g];
+    if (decoder->lowSamplingFrequency) {
+        ReadScaleFactorsLsf(r, gc, c == 1 && (decoder->modeExtension & 1));
+    } else {
+        ReadScaleFactorsMpeg1(r, gc, &ChannelGranules[c][0]);
     }
-    return 18 * granules;
 }

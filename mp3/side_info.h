@@ -1,6 +1,6 @@
-// MP3 decoder, side information and scale factors: the frame-level driver of
-// Layer III decoding (DecodeLayer3), the per-channel granule record and the
-// scale-factor band tables used by the later stages.
+// MP3 decoder, side information and scale factors: the per-channel granule
+// record, the reading of a frame's side information and of each granule's
+// scale factors, and the scale-factor band tables used by the later stages.
 
 #pragma once
 
@@ -53,6 +53,9 @@ void BuildLongBandStart();
 int32_t LsfScaleFactorBits(int32_t scalefacCompress, bool intensityRight, int32_t slen[4],
                            int32_t* preflag);
 
-// Decodes the Layer III data of one frame from mainReader into subbandSamples.
-// Returns the time slots produced (36 or 18), or -1 when the frame is unusable.
-int32_t DecodeLayer3(Mp3Decoder* decoder);
+// Reads the frame's side information from mainReader into ChannelGranules and
+// main_data_begin; false when a granule's fields make the frame unusable.
+bool ReadSideInfo(Mp3Decoder* decoder, int32_t* mainDataBegin);
+
+// Reads the scale factors of channel c in granule g from mainReader.
+void ReadScaleFactors(Mp3Decoder* decoder, int32_t c, int32_t g);

@@ -9,16 +9,42 @@
 // created suspended, a display font that hands out glyph metrics and 0..64
 // coverage bitmaps.
 //
-// Backends:
-//   platform/sdl/   Linux: SDL2 (window, GL, input, audio device, message box,
-//                   links), FreeType + fontconfig (glyphs), POSIX (files).
-//   platform/win32/ Windows: user32 (window, messages, boxes), WGL (GL),
-//                   DirectSound (sound), GDI (glyphs), kernel32 (files,
-//                   threads), winmm (tick), shell32 (links).
-//   platform/null/  no window, no GL context, no sound device: records what is
-//                   asked of it so unit tests can run the window procedure,
-//                   the player and the audio path (see null_platform.h).
+// Backends, one folder each for what it is written over:
+//   platform/sdl/      Linux: SDL2 for the window (window.cpp), its events and
+//                      keys (events.cpp), the GL context (gl_context.cpp),
+//                      message boxes and links (message_box.cpp), the audio
+//                      device (sound.cpp, over the ring of sound_ring.h).
+//   platform/posix/    Linux: files, threads, the tick and the sleep (POSIX).
+//   platform/freetype/ Linux: the title glyphs (FreeType + fontconfig).
+//   platform/win32/    Windows: user32 (window, messages, boxes), WGL (GL),
+//                      DirectSound (sound), GDI (glyphs), kernel32 (files,
+//                      threads), winmm (tick), shell32 (links).
+//   platform/null/     no window, no GL context, no sound device: records what
+//                      is asked of it so unit tests can run the window
+//                      procedure, the player and the audio path (see
+//                      null_window.h and null_sound.h); files, threads and
+//                      glyphs come from the program's own units.
 //
+// What each backend gives, at a glance (yes / no / n.a.):
+//                                       sdl+posix+freetype  win32   null
+//   media keys as VK_MEDIA_*            yes                 yes     n.a.
+//   letter keys under any layout        yes (symbol, else   labels  n.a.
+//                                       the physical key)
+//   keypad arrows with Num Lock off     yes                 yes     n.a.
+//   window centred on primary display   yes                 yes     yes
+//   GL 1.x driver: context without      yes                 yes     n.a.
+//   the shader
+//   mouse held by the window during a   yes (X's implicit   no      n.a.
+//   drag or seek                        grab)
+//   WM_MOVE after every placement       yes                 yes     yes
+//   track looked for beside the program yes                 yes     n.a.
+//   track looked for in the user's data yes (XDG)           no      n.a.
+//   directory
+//   signals end the program (WM_CLOSE)  yes (SIGINT/TERM)   n.a.    n.a.
+//   sound: looping buffer, play cursor  yes (ring + device) yes     yes (ring)
+//   message box with the window owner   yes (+ terminal)    yes     recorded
+//   links through the desktop           yes (xdg-open)      yes     recorded
+
 // Threading: everything here is called from the main thread, except the sound
 // buffer's lock, unlock and play-cursor calls and the tick/sleep calls, which
 // the streaming thread makes. The sound buffer's play cursor is published with
@@ -27,14 +53,16 @@
 
 #include <cstdint>
 
+#include "common/shared_values.h"
+
 // >> Window messages
 
 using WPARAM = uintptr_t; // message parameter: key code or mouse key-state flags
 using LPARAM = intptr_t;  // message parameter: packed client position
 using LRESULT = intptr_t; // window procedure result
 
-struct PlatformWindow;                // opaque: the one main window
-using WindowHandle = PlatformWindow*; // null when there is no window
+// WindowHandle, the opaque handle of the one main window, is declared with
+// the shared values (common/shared_values.h), below every reader.
 
 // The procedure that receives every message of the main window.
 using WindowProcedure = LRESULT (*)(WindowHandle window, uint32_t message, WPARAM wParam,

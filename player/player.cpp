@@ -6,9 +6,11 @@
 #include "player/player.h"
 
 #include "audio/sound.h"
-#include "player/track.h"
+#include "track/track_index.h"
+// Upward, on purpose: the player turns the scene schedule on with playback
+// and off once stopped; the schedule itself reads only the player's state.
+#include "common/shared_values.h"
 #include "scenes/scheduler.h"
-#include "shell/entry.h"
 
 int32_t PlayerState;
 PlayerPositionRecord PlayerPosition;

@@ -4,17 +4,7 @@
 
 #include <cstdint>
 
-// Player states.
-enum : int32_t {
-    PS_STARTING = 0, // a restart has been handed over; waiting for the sound to run
-    PS_RESUMING = 1, // a resume with a 10-frame fade-in has been handed over
-    PS_PLAYING = 2,  // the sound runs
-    PS_PAUSED = 3,   // faded out; the shown position is frozen
-    PS_JUMPING = 4,  // fading out before a restart at a section's first frame
-    PS_SEEKING = 5,  // fading out before a restart at a seek point
-    PS_QUITTING = 6, // fading out before the program ends
-    PS_STOPPED = 7,  // faded out; scenes off; shown position at frame 0
-};
+#include "common/shared_values.h"
 
 // Commands; the on-screen controls carry the same numbers as their ids.
 enum : int32_t {
@@ -27,9 +17,6 @@ enum : int32_t {
     CMD_STOP = 7,
     CMD_SEEK = 0x40000000, // + seek point 0..240
 };
-
-// The state number; main thread only.
-extern int32_t PlayerState;
 
 // The position shown on screen; main thread only.
 struct PlayerPositionRecord {

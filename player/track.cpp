@@ -12,12 +12,11 @@
 
 #include <new>
 
+#include "common/shared_values.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "player/player.h"
-#include "shell/entry.h"
 
-char SectionLabel[68] = {};
 const char TrackFileName[] = "[velmar_038]_brindlex_[jx]_-_droneclerk_mix.mp3";
 
 // >> Loading bar
@@ -128,21 +127,4 @@ void ReleaseTrackImage() {
     TrackGapCount = 0;
     for (TrackSection& section : SectionTable) section.byteOffset = 0;
     SeekTable = {};
-}
-
-// >> Section label
-
-void BuildSectionLabel(int32_t index) {
-    if ((uint32_t)index >= (uint32_t)SECTION_COUNT) {
-        SectionLabel[0] = '\0';
-        return;
-    }
-    SectionLabel[0] = (char)('0' + (index + 1) / 10);
-    SectionLabel[1] = (char)('0' + (index + 1) % 10);
-    SectionLabel[2] = '.';
-    SectionLabel[3] = ' ';
-    const char* title = SectionTable[index].title;
-    int i = 0;
-    for (; i < 63 && title[i]; i++) SectionLabel[4 + i] = title[i];
-    SectionLabel[4 + i] = '\0';
 }

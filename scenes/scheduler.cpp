@@ -8,8 +8,8 @@
 #include "scenes/scheduler.h"
 
 #include "audio/sound.h"
+#include "common/shared_values.h"
 #include "platform/platform.h"
-#include "player/player.h"
 #include "scenes/knot_tube.h"
 #include "scenes/lathe_scenes.h"
 #include "scenes/lattice_scenes.h"

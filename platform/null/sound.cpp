@@ -1,10 +1,13 @@
 // sound.cpp (null) - a sound device without hardware: the buffer is a plain
 // ring (sound_ring.h) whose play cursor the test moves; see null_sound.h.
+//
+// Limitations: no time passes by itself; the test moves the cursor.
+// Depends on: the ring of platform/sound_ring.h.
 #include <atomic>
 
 #include "platform/null/null_sound.h"
 #include "platform/platform.h"
-#include "platform/sdl/sound_ring.h"
+#include "platform/sound_ring.h"
 
 // The pretend output device.
 struct PlatformSoundDevice {

@@ -1,16 +1,22 @@
-// window.cpp - the desktop window over SDL2: the one borderless window with
-// its icon and X11 class, the OpenGL context on it, the message pump that
-// turns SDL events into window messages with virtual-key codes and packed
-// positions, placement, message boxes and links.
+// window.cpp - the desktop window over SDL2: the registered class with its
+// X11 class and application name, the one borderless window with its icon,
+// centring on the primary display, placement, always-on-top, minimise and
+// destruction.
 //
-// The system sees a window procedure that receives WM_ messages; this unit
-// keeps a small queue because one SDL event may become a message and the
-// system takes messages one at a time.
+// Over: SDL_CreateWindow (SDL_WINDOW_BORDERLESS, hidden until shown),
+// SDL_SetWindowIcon, SDL_GetDisplayBounds, SDL_SetWindowPosition/Size,
+// SDL_SetWindowAlwaysOnTop, SDL_MinimizeWindow, SDL_SetWindowHitTest.
 //
-// Positions are the desktop's: measured from the top-left corner of the
-// primary display, whatever the arrangement of the displays around it.
+// Limitations: positions are the desktop's, measured from the top-left corner
+// of the primary display (SDL lists it first); a client may move its own
+// window on X11 (XWayland included) but not on a native Wayland display, where
+// a press on empty space is handed to the compositor instead (not tested).
+// SDL reports no move event for a position the program set itself, so every
+// placement sends WM_MOVE itself, as SetWindowPos does on Windows.
+//
+// Depends on: SDL2's video subsystem; assets/icon.h for the icon's pixels;
+// the shared records of sdl_window.h (events.cpp delivers the messages).
 #include <SDL.h>
-#include <SDL_syswm.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,43 +24,10 @@
 
 #include "assets/icon.h"
 #include "platform/platform.h"
+#include "platform/sdl/sdl_window.h"
 #include "platform/sdl/window_hooks.h"
 
-// >> Window records
-
-// The registered window class.
-struct WindowClassRecord {
-    char name[64];             // class name: the X11 class and the app name
-    WindowProcedure procedure; // receives every message of the window
-    int iconId;                // resource id of the icon to set
-};
-static WindowClassRecord WindowClass;
-
-// The one main window. Never freed, so its handle stays a valid pointer
-// after the window is destroyed.
-struct PlatformWindow {
-    SDL_Window* window;        // null once destroyed
-    WindowProcedure procedure; // the class's procedure
-    DragTestFunction dragTest; // asked at a press where the desktop must drag
-    uint32_t buttons;          // SDL button mask as the delivered events left it
-    bool closeSent;            // a WM_CLOSE was queued for this window
-    bool pointerKnown;         // the X event just seen gave the pointer's screen position
-    int pointerX, pointerY;    // that position, in X root coordinates
-};
-
-// The GL context record.
-struct PlatformGLContext {
-    SDL_GLContext context; // SDL's context
-};
-
-// Messages translated from SDL events and not yet taken.
-constexpr int MESSAGE_QUEUE_SIZE = 64;
-struct MessageQueueRecord {
-    WindowMessage entries[MESSAGE_QUEUE_SIZE]; // ring of waiting messages
-    int first;                                 // index of the oldest
-    int count;                                 // messages waiting
-};
-static MessageQueueRecord MessageQueue;
+WindowClassRecord WindowClass;
 
 // >> Window
 
@@ -87,7 +60,7 @@ static SDL_Point PrimaryOrigin() {
 }
 
 // The client area's position, measured from the primary display's corner.
-static SDL_Point ClientPosition(WindowHandle window) {
+SDL_Point ClientPosition(WindowHandle window) {
     int x = 0, y = 0;
     SDL_GetWindowPosition(window->window, &x, &y);
     SDL_Point origin = PrimaryOrigin();
@@ -96,18 +69,10 @@ static SDL_Point ClientPosition(WindowHandle window) {
 
 // Hands WM_MOVE with the window's present client position to its procedure,
 // as the desktop does when a window moved.
-static void SendMoveMessage(WindowHandle window) {
+void SendMoveMessage(WindowHandle window) {
     if (!window->procedure) return;
     SDL_Point position = ClientPosition(window);
     window->procedure(window, WM_MOVE, 0, MakePointParam(position.x, position.y));
-}
-
-// Puts one message at the end of the queue; drops it when the queue is full.
-static void QueueMessage(WindowHandle window, uint32_t message, WPARAM wParam, LPARAM lParam) {
-    if (MessageQueue.count == MESSAGE_QUEUE_SIZE) return;
-    int index = (MessageQueue.first + MessageQueue.count) % MESSAGE_QUEUE_SIZE;
-    MessageQueue.entries[index] = {window, message, wParam, lParam};
-    MessageQueue.count++;
 }
 
 bool RegisterWindowClass(const char* className, WindowProcedure procedure, int iconId) {
@@ -236,289 +201,4 @@ int DestroyMainWindow(WindowHandle window) {
     SDL_DestroyWindow(window->window);
     window->window = nullptr;
     return 1;
-}
-
-// >> Message pump
-
-// The virtual-key code of a physical letter or digit key, or 0.
-static WPARAM VirtualKeyOfScanCode(SDL_Scancode code) {
-    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) return 'A' + (code - SDL_SCANCODE_A);
-    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) return '1' + (code - SDL_SCANCODE_1);
-    if (code == SDL_SCANCODE_0) return '0';
-    return 0;
-}
-
-// The arrow keys of the keypad while Num Lock is off, or 0.
-static WPARAM VirtualKeyOfKeypad(SDL_Scancode code, uint16_t modifiers) {
-    if (modifiers & KMOD_NUM) return 0;
-    switch (code) {
-    case SDL_SCANCODE_KP_4:
-        return VK_LEFT;
-    case SDL_SCANCODE_KP_8:
-        return VK_UP;
-    case SDL_SCANCODE_KP_6:
-        return VK_RIGHT;
-    case SDL_SCANCODE_KP_2:
-        return VK_DOWN;
-    default:
-        return 0;
-    }
-}
-
-// The virtual-key code of a key event, or 0 for keys the system has no code
-// for. A letter or digit follows the layout's symbol when that is a Latin
-// letter or a digit, else the physical key, as the desktop's key codes do
-// under any layout (a Cyrillic layout's D key is still 'D').
-static WPARAM VirtualKeyOf(const SDL_Keysym& keysym) {
-    SDL_Keycode key = keysym.sym;
-    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
-    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
-    if (WPARAM physical = VirtualKeyOfScanCode(keysym.scancode)) return physical;
-    if (WPARAM arrow = VirtualKeyOfKeypad(keysym.scancode, keysym.mod)) return arrow;
-    if (key >= SDLK_F1 && key <= SDLK_F12) return 0x70 + (key - SDLK_F1);
-    switch (key) {
-    case SDLK_BACKSPACE:
-        return 0x08;
-    case SDLK_TAB:
-        return 0x09;
-    case SDLK_RETURN:
-        return 0x0D;
-    case SDLK_KP_ENTER:
-        return 0x0D;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-        return 0x10;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL:
-        return 0x11;
-    case SDLK_LALT:
-    case SDLK_RALT:
-        return 0x12;
-    case SDLK_PAUSE:
-        return 0x13;
-    case SDLK_CAPSLOCK:
-        return 0x14;
-    case SDLK_ESCAPE:
-        return VK_ESCAPE;
-    case SDLK_SPACE:
-        return VK_SPACE;
-    case SDLK_PAGEUP:
-        return 0x21;
-    case SDLK_PAGEDOWN:
-        return 0x22;
-    case SDLK_END:
-        return 0x23;
-    case SDLK_HOME:
-        return 0x24;
-    case SDLK_LEFT:
-        return VK_LEFT;
-    case SDLK_UP:
-        return VK_UP;
-    case SDLK_RIGHT:
-        return VK_RIGHT;
-    case SDLK_DOWN:
-        return VK_DOWN;
-    case SDLK_INSERT:
-        return 0x2D;
-    case SDLK_DELETE:
-        return 0x2E;
-    case SDLK_AUDIONEXT:
-        return VK_MEDIA_NEXT_TRACK;
-    case SDLK_AUDIOPREV:
-        return VK_MEDIA_PREV_TRACK;
-    case SDLK_AUDIOSTOP:
-        return VK_MEDIA_STOP;
-    case SDLK_AUDIOPLAY:
-        return VK_MEDIA_PLAY_PAUSE;
-    default:
-        return 0;
-    }
-}
-
-// The MK_ flags of a mouse message: SDL's button mask and the Shift and Ctrl keys.
-static WPARAM KeyStateFlags(uint32_t buttons) {
-    WPARAM flags = 0;
-    if (buttons & SDL_BUTTON_LMASK) flags |= MK_LBUTTON;
-    if (buttons & SDL_BUTTON_RMASK) flags |= MK_RBUTTON;
-    if (buttons & SDL_BUTTON_MMASK) flags |= MK_MBUTTON;
-    SDL_Keymod mods = SDL_GetModState();
-    if (mods & KMOD_SHIFT) flags |= MK_SHIFT;
-    if (mods & KMOD_CTRL) flags |= MK_CONTROL;
-    return flags;
-}
-
-// Remembers the pointer's screen position from the X event that SDL is about
-// to turn into a mouse event; forgets it at any other X event.
-static void NotePointer(WindowHandle window, const SDL_SysWMmsg* message) {
-    window->pointerKnown = false;
-#if defined(SDL_VIDEO_DRIVER_X11)
-    if (message->subsystem != SDL_SYSWM_X11) return;
-    const XEvent& event = message->msg.x11.event;
-    if (event.type == MotionNotify) {
-        window->pointerKnown = true;
-        window->pointerX = event.xmotion.x_root;
-        window->pointerY = event.xmotion.y_root;
-    } else if (event.type == ButtonPress || event.type == ButtonRelease) {
-        window->pointerKnown = true;
-        window->pointerX = event.xbutton.x_root;
-        window->pointerY = event.xbutton.y_root;
-    }
-#endif
-}
-
-// The client position of a mouse event, measured from where the window is
-// now. The X server measured SDL's position from where the window was when
-// the pointer moved, which during a drag is often a move or two behind; the
-// pointer's screen position less the window's present one is what the
-// window procedure needs to keep the grabbed point under the cursor.
-static LPARAM MousePoint(WindowHandle window, int x, int y) {
-    if (window->pointerKnown) {
-        window->pointerKnown = false;
-        int windowX = 0, windowY = 0;
-        SDL_GetWindowPosition(window->window, &windowX, &windowY);
-        x = window->pointerX - windowX;
-        y = window->pointerY - windowY;
-    }
-    return MakePointParam(x, y);
-}
-
-// Turns one SDL event into the messages the window procedure expects.
-static void TranslateEvent(WindowHandle window, const SDL_Event& event) {
-    switch (event.type) {
-    case SDL_SYSWMEVENT:
-        NotePointer(window, event.syswm.msg);
-        break;
-    case SDL_KEYDOWN: {
-        WPARAM key = VirtualKeyOf(event.key.keysym);
-        // lParam: repeat count 1, bit 30 set when the key was already down.
-        LPARAM keyData = 1 | (event.key.repeat ? (LPARAM)1 << 30 : 0);
-        if (key) QueueMessage(window, WM_KEYDOWN, key, keyData);
-        break;
-    }
-    case SDL_MOUSEMOTION:
-        window->buttons = event.motion.state;
-        QueueMessage(window, WM_MOUSEMOVE, KeyStateFlags(event.motion.state),
-                     MousePoint(window, event.motion.x, event.motion.y));
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        uint32_t mask = SDL_BUTTON(event.button.button);
-        bool down = event.type == SDL_MOUSEBUTTONDOWN;
-        window->buttons = down ? (window->buttons | mask) : (window->buttons & ~mask);
-        LPARAM point = MousePoint(window, event.button.x, event.button.y);
-        if (event.button.button == SDL_BUTTON_LEFT) {
-            QueueMessage(window, down ? WM_LBUTTONDOWN : WM_LBUTTONUP,
-                         KeyStateFlags(window->buttons), point);
-        }
-        break;
-    }
-    case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_MOVED) {
-            // A move by the desktop or the user. SDL has taken in every X event
-            // waiting, so the window's present position is newer than the
-            // event's own.
-            SDL_Point position = ClientPosition(window);
-            QueueMessage(window, WM_MOVE, 0, MakePointParam(position.x, position.y));
-        } else if (event.window.event == SDL_WINDOWEVENT_CLOSE && !window->closeSent) {
-            window->closeSent = true;
-            QueueMessage(window, WM_CLOSE, 0, 0);
-        }
-        break;
-    case SDL_QUIT:
-        // Also what SIGINT and SIGTERM become: the program closes as usual.
-        if (!window->closeSent) {
-            window->closeSent = true;
-            QueueMessage(window, WM_CLOSE, 0, 0);
-        }
-        break;
-    default:
-        break;
-    }
-}
-
-bool PeekWindowMessage(WindowHandle window, WindowMessage* message) {
-    if (!window) return false;
-    SDL_Event event;
-    while (MessageQueue.count == 0 && window->window && SDL_PollEvent(&event)) {
-        TranslateEvent(window, event);
-    }
-    if (MessageQueue.count == 0) return false;
-    *message = MessageQueue.entries[MessageQueue.first];
-    MessageQueue.first = (MessageQueue.first + 1) % MESSAGE_QUEUE_SIZE;
-    MessageQueue.count--;
-    return true;
-}
-
-LRESULT DispatchWindowMessage(const WindowMessage* message) {
-    WindowHandle window = message->window;
-    if (!window || !window->procedure) return 0;
-    return window->procedure(window, message->message, message->wParam, message->lParam);
-}
-
-LRESULT DefaultWindowProcedure(WindowHandle window, uint32_t message, WPARAM, LPARAM) {
-    if (message == WM_CLOSE) DestroyMainWindow(window);
-    return 0;
-}
-
-// >> OpenGL context
-
-PlatformGLContext* CreateGLContext(WindowHandle window) {
-    if (!window || !window->window) return nullptr;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_GLContext context = SDL_GL_CreateContext(window->window);
-    if (!context) {
-        // With a profile SDL asks for OpenGL 2.1 at least, which a 1.x driver
-        // refuses; without a profile it asks for no version, and the driver
-        // gives the context it has: the fixed-function pipeline needs no more.
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
-        context = SDL_GL_CreateContext(window->window);
-    }
-    if (!context) return nullptr;
-    return new PlatformGLContext{context};
-}
-
-bool MakeGLContextCurrent(WindowHandle window, PlatformGLContext* context) {
-    if (!context) return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
-    if (!window || !window->window) return false;
-    return SDL_GL_MakeCurrent(window->window, context->context) == 0;
-}
-
-void DeleteGLContext(PlatformGLContext* context) {
-    if (!context) return;
-    SDL_GL_DeleteContext(context->context);
-    delete context;
-}
-
-void SwapWindowBuffers(WindowHandle window) {
-    if (window && window->window) SDL_GL_SwapWindow(window->window);
-}
-
-// The swap-interval control handed out under its desktop name.
-static int SetSwapInterval(int interval) {
-    return SDL_GL_SetSwapInterval(interval) == 0;
-}
-
-void* GetGLProcAddress(const char* name) {
-    if (strcmp(name, "wglSwapIntervalEXT") == 0) return (void*)&SetSwapInterval;
-    return SDL_GL_GetProcAddress(name);
-}
-
-// >> Message boxes and links
-
-void ShowMessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t type) {
-    uint32_t flags = (type & MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
-    SDL_Window* parent = owner ? owner->window : nullptr;
-    // The message also goes to the terminal: a program started from one is
-    // read there, and without a display it is the only place it can go.
-    fprintf(stderr, "%s %s\n", caption, text);
-    fflush(stderr);
-    // SDL draws the box in a forked helper process, which now and then dies
-    // while it looks up the owner window's display; the box is then shown
-    // again without an owner.
-    if (SDL_ShowSimpleMessageBox(flags, caption, text, parent) == 0) return;
-    if (parent) SDL_ShowSimpleMessageBox(flags, caption, text, nullptr);
-}
-
-void OpenWithShell(WindowHandle, const char*, const char* address, int) {
-    SDL_OpenURL(address);
 }

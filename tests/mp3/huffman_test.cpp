@@ -6,8 +6,10 @@
 
 #include <cstring>
 
+#include "mp3/decoder.h"
 #include "mp3/huffman.h"
 #include "mp3/requantise.h"
+#include "mp3/reservoir.h"
 #include "mp3/side_info.h"
 #include "mp3_test_util.h"
 

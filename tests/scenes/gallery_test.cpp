@@ -34,7 +34,7 @@
 #include "shell/compose.h"
 #include "shell/entry.h"
 #include "tests/gfx/gl_window.h"
-#include "tools/png_write.h"
+#include "tools/assets/png_write.h"
 
 namespace {
 

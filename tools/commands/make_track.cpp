@@ -36,7 +36,7 @@
 #include <string>
 #include <vector>
 
-#include "player/track.h"
+#include "track/track_index.h"
 
 constexpr int SAMPLE_RATE = 44100;
 constexpr int FRAME_SAMPLES = 1152;

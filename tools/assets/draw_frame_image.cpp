@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "tools/png_write.h"
+#include "tools/assets/png_write.h"
 
 namespace {
 

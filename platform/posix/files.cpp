@@ -1,4 +1,11 @@
 // files.cpp - reading a whole file in pieces over POSIX open, fstat and read.
+//
+// Over: open (O_NONBLOCK, O_CLOEXEC), fstat, read, close; the program's own
+// directory from /proc/self/exe; the user's data directory from
+// XDG_DATA_HOME or HOME (the XDG base directory rules).
+// Limitations: only a regular file is read; sizes are 64-bit, but the caller
+// refuses what it cannot hold. Linux only for the program's directory.
+// Depends on: POSIX and Linux's /proc; nothing of SDL.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "assets/icon.h"
-#include "tools/png_write.h"
+#include "tools/assets/png_write.h"
 
 // Reads the size, scales the icon up and writes it.
 int main(int argc, char** argv) {

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "assets/section_titles.h"
-#include "player/track.h"
+#include "track/track_index.h"
 
 TrackImageRecord TrackImage = {nullptr, 0};
 int32_t TotalFrames = 0;
@@ -19,6 +19,7 @@ int32_t TrackEnd = 0;
 SeekTableRecord SeekTable = {};
 TrackGapRecord TrackGaps[MAX_TRACK_GAPS];
 int32_t TrackGapCount = 0;
+char SectionLabel[68] = {};
 
 // >> Section table
 
@@ -233,4 +234,22 @@ const uint8_t* SkipTrackGap(const uint8_t* position) {
     if (low < TrackGapCount && TrackGaps[low].damagedOffset == offset)
         return TrackImage.data + TrackGaps[low].resumeOffset;
     return position;
+}
+
+// >> Section label
+
+// "NN. title" of the section at index, or an empty label outside the table.
+void BuildSectionLabel(int32_t index) {
+    if ((uint32_t)index >= (uint32_t)SECTION_COUNT) {
+        SectionLabel[0] = '\0';
+        return;
+    }
+    SectionLabel[0] = (char)('0' + (index + 1) / 10);
+    SectionLabel[1] = (char)('0' + (index + 1) % 10);
+    SectionLabel[2] = '.';
+    SectionLabel[3] = ' ';
+    const char* title = SectionTable[index].title;
+    int i = 0;
+    for (; i < 63 && title[i]; i++) SectionLabel[4 + i] = title[i];
+    SectionLabel[4 + i] = '\0';
 }

@@ -1,7 +1,8 @@
-// MP3 decoder, per-frame entry point of the sound output: decodes the next
-// frame at the playback cursor with the process-wide decoder. Kept apart from
-// the rest of the decoder so that programs that decode from their own buffers
-// (FindAndDecodeFrame) do not pull in the sound unit that owns the cursor.
+// Sound output, the decoder's per-frame entry point: decodes the next frame at
+// the playback cursor with the process-wide decoder. It lives with the sound
+// path, which owns the cursor, so the decoder below knows nothing of playback
+// and programs that decode their own buffers (FindAndDecodeFrame) link the
+// decoder alone.
 
 #include "audio/sound.h"
 #include "mp3/decoder.h"

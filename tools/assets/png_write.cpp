@@ -1,7 +1,7 @@
 // png_write.cpp - PNG output without a compression library: the image data
 // goes into zlib "stored" deflate blocks (at most 65535 bytes each), framed by
 // the zlib header and Adler-32, in IDAT chunks with their CRC-32.
-#include "tools/png_write.h"
+#include "tools/assets/png_write.h"
 
 #include <cstdio>
 #include <vector>

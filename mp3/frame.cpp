@@ -1,7 +1,7 @@
-// MP3 decoder: creation and one-time table set-up, frame search, header
-// decoding, frame assembly, band magnitudes and the hand-over of each frame's
-// subband samples to the synthesis filterbank. The bit reservoir is in
-// reservoir.cpp.
+// MP3 decoder, frame assembly: creation and one-time table set-up, frame
+// search, header decoding, and each frame's way through the stages below it
+// (side information, bit reservoir, scale factors, Huffman decoding,
+// requantisation and stereo, IMDCT, synthesis), with the band magnitudes.
 
 #include "mp3/decoder.h"
 
@@ -11,6 +11,7 @@
 #include "mp3/imdct.h"
 #include "mp3/kernels.h"
 #include "mp3/requantise.h"
+#include "mp3/reservoir.h"
 #include "mp3/side_info.h"
 #include "mp3/synthesis.h"
 
@@ -127,6 +128,39 @@ void ComputeBandMagnitudes(const Mp3Decoder* decoder, int32_t slots, int32_t* ma
         const int64_t mean = (s + n / 2) / n;
         magnitudes[i] = mean > 32767 ? 32767 : static_cast<int32_t>(mean);
     }
+}
+
+// Side information, main-data positioning, then every granule through all
+// stages. Returns the time slots produced (36 or 18), or -1 when the frame is
+// unusable.
+static int32_t DecodeLayer3(Mp3Decoder* decoder) {
+    const int32_t channels = decoder->channelCount;
+    const int32_t granules = decoder->lowSamplingFrequency ? 1 : 2;
+
+    int32_t mainDataBegin;
+    if (!ReadSideInfo(decoder, &mainDataBegin)) return -1;
+    BeginMainData(decoder, mainDataBegin);
+
+    for (int g = 0; g < granules; g++) {
+        for (int c = 0; c < channels; c++) {
+            ChannelGranule* gc = &ChannelGranules[c][g];
+            // Scale factors are plain reads: past the reservoir's end its
+            // look-ahead bytes supply the bits, and the Huffman decoder's first
+            // position check moves on to the frame's own data.
+            const int32_t start = decoder->mainReader.bitPos;
+            ReadScaleFactors(decoder, c, g);
+            ComputeExponents(decoder, gc);
+            if (DecodeSpectrum(decoder, gc, start + gc->part2_3_length) < 0) return -1;
+        }
+        if (channels == 2) ProcessStereo(decoder, &ChannelGranules[0][g], &ChannelGranules[1][g]);
+        for (int c = 0; c < channels; c++) {
+            ChannelGranule* gc = &ChannelGranules[c][g];
+            ReorderShortBlocks(decoder, gc);
+            ReduceAliasing(gc);
+            HybridFilter(gc, &decoder->subbandSamples[c][18 * g], decoder->imdctOverlap[c]);
+        }
+    }
+    return 18 * granules;
 }
 
 // Decodes one complete frame: Layer III data, reservoir upkeep, magnitudes, synthesis.

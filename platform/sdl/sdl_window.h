@@ -1,0 +1,38 @@
+// sdl_window.h - what the SDL window units share: the window record, the
+// queue of translated messages and the position helpers. Internal to
+// platform/sdl/; the system sees only platform.h.
+#pragma once
+
+#include <SDL.h>
+
+#include "platform/platform.h"
+
+// The registered window class.
+struct WindowClassRecord {
+    char name[64];             // class name: the X11 class and the app name
+    WindowProcedure procedure; // receives every message of the window
+    int iconId;                // resource id of the icon to set
+};
+extern WindowClassRecord WindowClass;
+
+// The one main window. Never freed, so its handle stays a valid pointer
+// after the window is destroyed.
+struct PlatformWindow {
+    SDL_Window* window;        // null once destroyed
+    WindowProcedure procedure; // the class's procedure
+    DragTestFunction dragTest; // asked at a press where the desktop must drag
+    uint32_t buttons;          // SDL button mask as the delivered events left it
+    bool closeSent;            // a WM_CLOSE was queued for this window
+    bool pointerKnown;         // the X event just seen gave the pointer's screen position
+    int pointerX, pointerY;    // that position, in X root coordinates
+};
+
+// The client area's position, measured from the primary display's corner.
+SDL_Point ClientPosition(WindowHandle window);
+
+// Hands WM_MOVE with the window's present client position to its procedure,
+// as the desktop does when a window moved.
+void SendMoveMessage(WindowHandle window);
+
+// Puts one message at the end of the queue; drops it when the queue is full.
+void QueueMessage(WindowHandle window, uint32_t message, WPARAM wParam, LPARAM lParam);
