@@ -16,6 +16,8 @@ show_progress() {
   while IFS= read -r line; do
     [[ "$line" =~ ^\[\ *([0-9]+)%\] ]] || continue
     percent=${BASH_REMATCH[1]}
+    # Each target counts on its own; the shown figure only grows.
+    (( percent > shown )) || continue
     if [[ -t 1 ]]; then
       printf '\rrun: building the disc %3d%%' "$percent"
     elif (( percent / 10 > shown / 10 )); then
