@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "player/track.h"
 #include "scenes/scheduler.h"
 #include "shell/entry.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -36,10 +38,7 @@ int RunWholeProgram() {
 class WholeRun : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/entry_test_XXXXXX";
-        directory = mkdtemp(pattern);
-        previous = getcwd(nullptr, 0);
-        ASSERT_EQ(chdir(directory.c_str()), 0);
+        ASSERT_TRUE(EnterScratchDirectory(&scratch, "entry_test_"));
         NullResetWindow();
         NullWindow.offerSwapInterval = true;
         KeepRunning.store(1);
@@ -47,12 +46,15 @@ class WholeRun : public ::testing::Test {
         MainWindow = nullptr;
         // Each run counts the scenes it sets up anew.
         SceneClock = SceneClockRecord{};
+#ifndef _WIN32
         // The user's own data directory never lends a run its track.
         SaveVariable("XDG_DATA_HOME");
         SaveVariable("HOME");
-        setenv("XDG_DATA_HOME", (directory + "/data").c_str(), 1);
+        setenv("XDG_DATA_HOME", (scratch.path.string() + "/data").c_str(), 1);
+#endif
     }
     void TearDown() override {
+#ifndef _WIN32
         for (const auto& [name, value] : savedVariables) {
             if (value) {
                 setenv(name.c_str(), value->c_str(), 1);
@@ -60,11 +62,9 @@ class WholeRun : public ::testing::Test {
                 unsetenv(name.c_str());
             }
         }
+#endif
         ReleaseTrackImage();
-        ASSERT_EQ(chdir(previous), 0);
-        free(previous);
-        std::string command = "rm -rf '" + directory + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
+        ASSERT_TRUE(LeaveScratchDirectory(&scratch));
     }
     // Keeps an environment variable's value for TearDown to put back.
     void SaveVariable(const char* name) {
@@ -75,25 +75,23 @@ class WholeRun : public ::testing::Test {
     // working directory; otherwise ending in the separator), made first.
     void WriteTrack(const std::string& into = "") {
         if (!into.empty()) {
-            ASSERT_EQ(system(("mkdir -p '" + into + "'").c_str()), 0);
+            std::error_code error;
+            std::filesystem::create_directories(into, error);
+            ASSERT_FALSE(error) << into;
         }
         std::vector<uint8_t> bytes;
         for (int i = 0; i < 300; i++) {
             bytes.insert(bytes.end(), {0xFF, 0xFB, 0x90, 0x44});
             bytes.insert(bytes.end(), 413, 0);
         }
-        FILE* file = fopen((into + TrackFileName).c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        fwrite(bytes.data(), 1, bytes.size(), file);
-        fclose(file);
+        ASSERT_TRUE(WriteWholeFile((into + TrackFileName).c_str(), bytes));
     }
     // The position of name in the recorded calls, or -1.
     static int EventIndex(const std::string& name) {
         auto found = std::find(NullWindow.events.begin(), NullWindow.events.end(), name);
         return found == NullWindow.events.end() ? -1 : (int)(found - NullWindow.events.begin());
     }
-    std::string directory;
-    char* previous = nullptr;
+    ScratchDirectory scratch;
     std::vector<std::pair<std::string, std::optional<std::string>>> savedVariables;
 };
 
@@ -141,6 +139,7 @@ TEST_F(WholeRun, MissingTrackShowsOuchSkipsTheLoopAndFails) {
     EXPECT_TRUE(NullWindow.destroyed);
 }
 
+#ifndef _WIN32
 // A track in neither the working directory nor beside the program is found
 // in the user's data directory: $XDG_DATA_HOME/musicdisc/ when that is an
 // absolute path, else ~/.local/share/musicdisc/.
@@ -158,8 +157,11 @@ TEST_F(WholeRun, TrackInTheUsersDataDirectoryIsFound) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.trackIn);
-        std::string place = directory + "/case";
-        ASSERT_EQ(system(("rm -rf '" + place + "' && mkdir -p '" + place + "/work'").c_str()), 0);
+        std::string place = scratch.path.string() + "/case";
+        std::error_code error;
+        std::filesystem::remove_all(place, error);
+        std::filesystem::create_directories(place + "/work", error);
+        ASSERT_FALSE(error) << place;
         ASSERT_EQ(chdir((place + "/work").c_str()), 0);
         setenv("HOME", (place + "/home").c_str(), 1);
         if (!c.dataHome) {
@@ -184,18 +186,20 @@ TEST_F(WholeRun, TrackInTheUsersDataDirectoryIsFound) {
 
 // Without the track anywhere the terminal line names every place looked in.
 TEST_F(WholeRun, MissingTrackNamesEveryPlaceOnTheTerminal) {
-    setenv("XDG_DATA_HOME", (directory + "/xdg").c_str(), 1);
+    setenv("XDG_DATA_HOME", (scratch.path.string() + "/xdg").c_str(), 1);
     testing::internal::CaptureStderr();
     EXPECT_NE(RunWholeProgram(), 0);
     std::string line = testing::internal::GetCapturedStderr();
-    EXPECT_NE(line.find("working directory (" + directory + ")"), std::string::npos) << line;
+    EXPECT_NE(line.find("working directory (" + scratch.path.string() + ")"), std::string::npos)
+        << line;
     EXPECT_NE(line.find("beside the program (" + std::string(TEST_BINARY_DIR) + "/)"),
               std::string::npos)
         << line;
-    EXPECT_NE(line.find("user's data directory (" + directory + "/xdg/musicdisc/)"),
+    EXPECT_NE(line.find("user's data directory (" + scratch.path.string() + "/xdg/musicdisc/)"),
               std::string::npos)
         << line;
 }
+#endif // the user's data directory is a Linux place
 
 // Without a context no GL call may run: no loading bar, no graphics set-up.
 TEST_F(WholeRun, NoGLContextShowsOuchAndEndsWithFailure) {
