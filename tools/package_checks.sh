@@ -77,9 +77,9 @@ useradd -m player
 install -d -o player -g player /home/player/.local/share/musicdisc
 install -o player -g player -m 644 "$track" /tmp/made-track.mp3
 command=$(sed -n 's/^Exec=//p' "$entry")
-# The user's session: the disc is started from the home directory, sound
+# What the user does: the disc is started from the home directory, sound
 # goes to SDL's disk driver, the window is found by its title.
-cat >/tmp/session.sh <<EOF
+cat >/tmp/desktop_user.sh <<EOF
 #!/bin/bash
 set -u
 cd "\$HOME"
@@ -134,15 +134,15 @@ echo "played=\$played"
 [[ -n "\$window" ]] && xdotool key --window "\$window" q
 await_exit; echo "status=\$?"
 EOF
-chmod 755 /tmp/session.sh
+chmod 755 /tmp/desktop_user.sh
 # A display number of its own: the root shares the machine's abstract X
 # sockets, which xvfb-run -a does not see.
 display=$((200 + RANDOM % 500))
-runuser -l player -c "xvfb-run -n $display -s '-screen 0 1280x1024x24' /tmp/session.sh" \
-  >/tmp/session.log 2>&1 || true
-sed 's/^/   /' /tmp/session.log
-without=$(sed -n '/^-- without/,/^-- with the/p' /tmp/session.log)
-with=$(sed -n '/^-- with the/,$p' /tmp/session.log)
+runuser -l player -c "xvfb-run -n $display -s '-screen 0 1280x1024x24' /tmp/desktop_user.sh" \
+  >/tmp/desktop_user.log 2>&1 || true
+sed 's/^/   /' /tmp/desktop_user.log
+without=$(sed -n '/^-- without/,/^-- with the/p' /tmp/desktop_user.log)
+with=$(sed -n '/^-- with the/,$p' /tmp/desktop_user.log)
 grep -q '^box=[0-9]' <<<"$without" || fail "no \"Ouch!\" box without the track"
 status=$(sed -n 's/^status=//p' <<<"$without")
 [[ -n "$status" && "$status" != 0 && "$status" != 124 ]] ||

@@ -160,9 +160,9 @@ TEST_F(WholeRun, TrackInTheUsersDataDirectoryIsFound) {
         std::string place = scratch.path.string() + "/case";
         std::error_code error;
         std::filesystem::remove_all(place, error);
-        std::filesystem::create_directories(place + "/work", error);
+        std::filesystem::create_directories(place + "/cwd", error);
         ASSERT_FALSE(error) << place;
-        ASSERT_EQ(chdir((place + "/work").c_str()), 0);
+        ASSERT_EQ(chdir((place + "/cwd").c_str()), 0);
         setenv("HOME", (place + "/home").c_str(), 1);
         if (!c.dataHome) {
             unsetenv("XDG_DATA_HOME");
