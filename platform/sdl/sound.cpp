@@ -5,14 +5,21 @@
 // publishes the moved play cursor (see sound_ring.h). SDL_AUDIODRIVER=disk
 // with SDL_DISKAUDIOFILE records exactly the bytes the callback hands over.
 //
-// The device buffer is 2048 sample frames (46 ms). A sound server is handed
+// The device buffer is 4096 sample frames (93 ms). A sound server is handed
 // one such buffer at a time and asked to hold about that much (SDL's
-// PulseAudio driver makes it the stream's target length), so it always has
-// tens of milliseconds queued: with 512 frames a PulseAudio server held about
-// 6 ms and played a gap whenever the callback was a little late. The ring
-// (16 blocks, 0.42 s) stays the reserve behind it; the play cursor moves 1.8
-// blocks at a time, well inside the streaming thread's 10 ms refill, and it
-// is reported one device buffer late, where the sound is being heard.
+// PulseAudio driver makes it the stream's target length). pipewire-pulse
+// keeps a quarter of that target as the stream's latency, which sets the
+// graph's quantum, and holds the rest: with 2048 frames it took 512 frames
+// and held 1536 (35 ms), and a headless PipeWire on a loaded machine played
+// a quantum of silence now and then, mostly while the disc's graphics were
+// starting; with 4096 it takes 1166 and holds 2930 (66 ms), and plays
+// without a gap. PulseAudio holds the whole target. With 512 frames a
+// PulseAudio server held about 6 ms and played a gap whenever the callback
+// was a little late. The ring (16 blocks, 0.42 s) stays the reserve behind
+// it; the play cursor moves 3.6 blocks at a time, and it is reported one
+// device buffer late, where the sound is being heard, so the streaming
+// thread, refilling every 10 ms, has the ring's other 8.9 blocks (0.23 s)
+// written ahead of what the device takes next.
 //
 // Over: SDL_OpenAudioDevice (no format changes allowed), SDL_PauseAudioDevice.
 // Limitations: the play cursor moves one device buffer at a time, and where
@@ -45,7 +52,7 @@ struct PlatformSoundDevice {
 static const SoundFormat DeviceFormat = {WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16};
 
 // Sample frames per callback.
-constexpr int DEVICE_BUFFER_FRAMES = 2048;
+constexpr int DEVICE_BUFFER_FRAMES = 4096;
 
 // SDL's audio thread: hands the device the next bytes of the ring, or silence.
 static void FeedDevice(void* userdata, Uint8* stream, int length) {

@@ -17,8 +17,10 @@ namespace {
 
 const SoundFormat DiscFormat = {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16};
 constexpr uint32_t RING_BYTES = 73728;
-// The device buffer: 2048 sample frames of 4 bytes.
-constexpr uint32_t DEVICE_BUFFER_BYTES = 2048 * 4;
+// The device buffer: 4096 sample frames of 4 bytes. pipewire-pulse holds
+// three quarters of it for the stream; with 2048 frames that was 35 ms, and
+// a headless PipeWire on a loaded machine played gaps.
+constexpr uint32_t DEVICE_BUFFER_BYTES = 4096 * 4;
 
 TEST(SdlSound, DiskDriverRecordsTheRingInOrder) {
     const char* path = std::getenv("SDL_DISKAUDIOFILE");
@@ -50,8 +52,8 @@ TEST(SdlSound, DiskDriverRecordsTheRingInOrder) {
     for (int wait = 0; wait < 500 && cursor < 13000 * 4; wait++) {
         SleepMilliseconds(10);
         ASSERT_TRUE(GetSoundPlayCursor(buffer, &cursor));
-        // 2048 sample frames (46 ms) at a time: a server asked to hold one
-        // device buffer holds tens of milliseconds.
+        // 4096 sample frames (93 ms) at a time: a server asked to hold one
+        // device buffer holds tens of milliseconds, PipeWire's too.
         EXPECT_EQ(cursor % DEVICE_BUFFER_BYTES, 0u);
     }
     StopSoundBuffer(buffer);
