@@ -106,8 +106,15 @@ for ((i = 0; i < load; i++)); do
   loaders+=($!)
 done
 
+# The recording asks for little latency of PulseAudio, so its blocks come
+# often. PipeWire makes the smallest latency any stream asks for its graph's
+# quantum: there a 20 ms recording would run the graph at 512 frames, below
+# the 1166 the disc asks for, so the recording asks 100 ms and the disc's own
+# request sets the quantum, as on a desktop where nothing asks for less.
+record_msec=20
+[[ $server == pipewire ]] && record_msec=100
 parec --device=disc.monitor --format=s16le --rate=44100 --channels=2 --raw \
-  --latency-msec=20 "$work/recording.raw" 2>"$work/parec.log" &
+  --latency-msec="$record_msec" "$work/recording.raw" 2>"$work/parec.log" &
 parec_pid=$!
 # The server hands a new recording its first block late; the wall clock
 # starts with the first bytes recorded.

@@ -12,8 +12,9 @@
 # block, which would be the disc's own, fails the run.
 #
 # Through PipeWire the disc is held the same way for now: a headless PipeWire
-# without real-time rights here replaces a graph quantum (512 or 1024 frames)
-# with silence now and then, mostly in the first seconds.
+# without real-time rights on a loaded machine still replaces one graph
+# quantum with silence now and then (about one run in eight), each followed
+# by as much of the stream skipped, as a stream that ran dry for one cycle.
 #
 # Under Wine with the disc's cores busy, the sound falls apart (about half of
 # it silence), while dsound_counter.exe on busy cores keeps nearly all of its
