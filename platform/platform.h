@@ -38,9 +38,13 @@
 //   drag or seek                        grab)
 //   WM_MOVE after every placement       yes                 yes     yes
 //   track looked for beside the program yes                 yes     n.a.
+//   why a file did not open             yes                 yes     yes
+//   no window without a display         yes (no offscreen)  yes     n.a.
+//   signals end the program at a box    yes (X11)           n.a.    n.a.
 //   signals end the program (WM_CLOSE)  yes (SIGINT/TERM)   n.a.    n.a.
 //   sound: looping buffer, play cursor  yes (ring + device) yes     yes (ring)
-//   message box with the window owner   yes (+ terminal)    yes     recorded
+//   message box with the window owner   yes (+ terminal;    yes     recorded
+//                                       in-process on X11)
 //   links through the desktop           yes (xdg-open)      yes     recorded
 
 // Threading: everything here is called from the main thread, except the sound
@@ -239,6 +243,15 @@ struct PlatformFile; // opaque open file
 // without blocking. Null on failure and for anything that is not a regular
 // file (a directory, a pipe, a device), as for a missing one.
 PlatformFile* OpenFileForReading(const char* name);
+
+// Why the calling thread's last OpenFileForReading gave null.
+enum FileOpenFailure : int32_t {
+    FILE_OPEN_MISSING = 0,     // nothing under the name, or a path that leads nowhere
+    FILE_OPEN_DENIED = 1,      // it is there, but reading it is not permitted
+    FILE_OPEN_NOT_REGULAR = 2, // a directory, pipe, socket or device
+    FILE_OPEN_FAILED = 3,      // any other error of the system
+};
+FileOpenFailure LastFileOpenFailure();
 
 // The file's size in bytes, in full 64 bits.
 uint64_t GetFileSize64(PlatformFile* file);

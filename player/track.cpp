@@ -2,11 +2,11 @@
 // with a loading bar on screen, has it indexed (track_index.cpp: tags, first
 // frame, frames, sections, seek points, with the bar fading as the seek walk
 // runs) and asks the player to start at the first section. A file that
-// cannot be opened, or that holds no frame the disc can play, ends the
-// program with a message.
+// cannot be opened, that is too large to hold (over 2 GiB), or that holds no
+// frame the disc can play, ends the program with a message.
 //
 // Bad input is bounded: the image carries TRACK_PADDING_BYTES zeroed bytes
-// past its end, a file too large for 32-bit lengths is not read, and what is
+// past its end, a file too large for 32-bit lengths is refused unread, and what is
 // not a regular file is refused by the open (it never blocks).
 #include "player/track.h"
 
@@ -95,6 +95,18 @@ void LoadTrack() {
         return;
     }
     uint64_t fileSize = GetFileSize64(file);
+    if (fileSize > LARGEST_TRACK_BYTES) {
+        // Refused before a byte is read: the image's lengths are 32-bit, and
+        // a read would only end in the incomplete-read message and then the
+        // no-music one.
+        CloseFile(file);
+        ShowMessageBox(MainWindow,
+                       "The MP3 file is too large for the music disc.\n\nIt can hold a file "
+                       "of at most 2 GiB.",
+                       "Ouch!", MB_ICONERROR);
+        KeepRunning.store(0);
+        return;
+    }
     int32_t done = ReadTrackImage(file, fileSize);
     CloseFile(file);
     if ((uint64_t)done != fileSize) {

@@ -426,6 +426,7 @@ TEST_F(TrackLoading, MissingFileShowsOuchAndStopsTheProgram) {
     EXPECT_EQ(TrackImage.data, nullptr);
     EXPECT_EQ(TotalFrames, 0);
     EXPECT_EQ(NullWindow.swapCount, 0);
+    EXPECT_EQ(LastFileOpenFailure(), FILE_OPEN_MISSING);
 }
 
 // The message of a read that delivered less than the file size.
@@ -463,12 +464,38 @@ TEST_F(TrackLoading, WhatIsNotARegularFileIsRefusedLikeAMissingOne) {
         EXPECT_EQ(KeepRunning.load(), 0);
         EXPECT_EQ(TrackImage.data, nullptr);
         EXPECT_EQ(NullWindow.swapCount, 0);
+        // The terminal line tells this apart from a missing file.
+        EXPECT_EQ(LastFileOpenFailure(), FILE_OPEN_NOT_REGULAR);
     }
     unlink(TrackFileName);
     rmdir(TrackFileName);
 }
 
-TEST_F(TrackLoading, FileTooLargeForThirtyTwoBitLengthsIsNotRead) {
+// A file that delivers fewer bytes than its size says: a kernel attribute
+// file (sysfs gives every one the size of a page and reads a few bytes).
+TEST_F(TrackLoading, ShortReadShowsOopsAndGoesOnWithWhatWasRead) {
+    const char* candidates[] = {"/sys/devices/system/cpu/online", "/sys/kernel/uevent_seqnum"};
+    const char* source = nullptr;
+    for (const char* candidate : candidates) {
+        struct stat status;
+        if (stat(candidate, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 64) {
+            source = candidate;
+            break;
+        }
+    }
+    if (!source) GTEST_SKIP() << "no kernel attribute file to read short";
+    ASSERT_EQ(symlink(source, TrackFileName), 0);
+    LoadTrack();
+    ExpectOops();
+    ExpectNoMusic(1); // a few bytes of text hold no frame
+    EXPECT_GT(TrackImage.length, 0);
+    EXPECT_LT(TrackImage.length, 64);
+    unlink(TrackFileName);
+}
+
+// A file too large for the image's 32-bit lengths is refused at once with
+// one message, before a byte is read or a loading bar drawn.
+TEST_F(TrackLoading, FileTooLargeForThirtyTwoBitLengthsIsRefusedUnread) {
     const int64_t sizes[] = {(int64_t)INT32_MAX - TRACK_PADDING_BYTES + 1, 3LL << 30, 5LL << 30};
     for (int64_t size : sizes) {
         SCOPED_TRACE(size);
@@ -480,12 +507,19 @@ TEST_F(TrackLoading, FileTooLargeForThirtyTwoBitLengthsIsNotRead) {
         close(descriptor);
         KeepRunning.store(1);
         LoadTrack();
-        ExpectOops();
-        ExpectNoMusic(1); // and nothing to play
+        ASSERT_EQ(NullWindow.messageBoxes.size(), 1u);
+        const NullMessageBoxRecord& box = NullWindow.messageBoxes[0];
+        EXPECT_EQ(box.caption, "Ouch!");
+        EXPECT_EQ(box.text,
+                  "The MP3 file is too large for the music disc.\n\nIt can hold a file of at "
+                  "most 2 GiB.");
+        EXPECT_EQ(box.type, MB_ICONERROR);
+        EXPECT_TRUE(box.ownedByWindow);
+        EXPECT_EQ(KeepRunning.load(), 0);
         EXPECT_EQ(TrackImage.length, 0);
         EXPECT_EQ(TotalFrames, 0);
-        // Nothing was read: one loading-bar frame after the (empty) read loop.
-        EXPECT_EQ(NullWindow.swapCount, 1);
+        // Nothing was read: no loading-bar frame at all.
+        EXPECT_EQ(NullWindow.swapCount, 0);
     }
 }
 

@@ -52,6 +52,13 @@ inline std::vector<uint8_t> ReadWholeFile(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+// True when the file holds at least one non-zero byte: something was played.
+inline bool HoldsSound(const std::string& path) {
+    for (uint8_t b : ReadWholeFile(path))
+        if (b != 0) return true;
+    return false;
+}
+
 // The ids of the windows whose title is exactly title, in tree order.
 // (xdotool's name search misses titles stored as UTF-8 only, as the message
 // box's is, so the window tree is read instead.)
@@ -114,7 +121,8 @@ inline std::string MakeDirectory(int trackFrames) {
 // driver into DiscAudioFile. diskAudioDelay, when not 0, is the driver's
 // pause in milliseconds after each device buffer (SDL_DISKAUDIODELAY); 0
 // keeps the driver's own real-time pacing. environment holds further
-// "NAME=value" settings for the program.
+// "NAME=value" settings for the program; a bare "NAME" removes the variable.
+// SIGINT and SIGTERM have their default actions, as under a terminal.
 inline DiscProcess StartDisc(const std::string& directory, int diskAudioDelay = 0,
                              const std::vector<std::string>& environment = {},
                              const std::string& program = std::string(TEST_BINARY_DIR) +
@@ -138,18 +146,25 @@ inline DiscProcess StartDisc(const std::string& directory, int diskAudioDelay = 
         setenv("ASAN_OPTIONS", options.c_str(), 1);
         for (const std::string& setting : environment) {
             size_t equals = setting.find('=');
+            if (equals == std::string::npos) {
+                unsetenv(setting.c_str());
+                continue;
+            }
             setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
         }
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
         execl(program.c_str(), "musicdisc", (char*)nullptr);
         _exit(127);
     }
     return {pid, directory};
 }
 
-// Waits up to thirty seconds for the program to end; its exit status, or -1
-// (and the program is killed) when it did not end by itself.
-inline int AwaitExit(DiscProcess* disc) {
-    for (int i = 0; i < 600; i++) {
+// Waits up to the given milliseconds (thirty seconds by default) for the
+// program to end; its exit status (128 + the signal's number when a signal
+// ended it), or -1 (and the program is killed) when it did not end by itself.
+inline int AwaitExit(DiscProcess* disc, int milliseconds = 30000) {
+    for (int i = 0; i < milliseconds / 50; i++) {
         int status = 0;
         if (waitpid(disc->pid, &status, WNOHANG) == disc->pid) {
             disc->pid = 0;

@@ -281,6 +281,104 @@ TEST_F(EndToEnd, MissingTrackShowsOuchAndEndsWithFailure) {
         << log;
 }
 
+// >> Start-up failures, as a person meets them
+
+// The log the program wrote.
+std::string LogOf(const DiscProcess& disc) {
+    return Output("cat '" + disc.directory + "/disc.log'");
+}
+
+// Without a display (no DISPLAY: a terminal over ssh, a service) there is
+// nothing to show a window on: the program says so on the terminal and ends
+// at once with a failure status, and not a sample is played.
+TEST_F(EndToEnd, WithoutADisplayEndsAtOnceAndPlaysNothing) {
+    disc = StartDisc(MakeDirectory(600), 0, {"DISPLAY", "WAYLAND_DISPLAY"});
+    int status = AwaitExit(&disc, 5000);
+    EXPECT_GT(status, 0) << "did not end by itself (-1) or ended well";
+    EXPECT_LT(status, 128); // an exit status, not a crash or a kill
+    EXPECT_LE(FileSize(disc.directory + "/" + DiscAudioFile), 0) << "it played";
+    std::string log = LogOf(disc);
+    EXPECT_NE(log.find("no display to show the window on (DISPLAY is not set)"), std::string::npos)
+        << log;
+}
+
+// SIGTERM or SIGINT while a box is up ends the program at once, box and all,
+// as the signal's default action ends a program.
+TEST_F(EndToEnd, SignalWhileABoxIsUpEndsTheProgram) {
+    for (int signo : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signo == SIGTERM ? "SIGTERM" : "SIGINT");
+        disc = StartDisc(MakeDirectory(0));
+        std::string box = AwaitWindow("Ouch!");
+        ASSERT_FALSE(box.empty()) << "no message box";
+        kill(disc.pid, signo);
+        EXPECT_EQ(AwaitExit(&disc, 5000), 128 + signo);
+        bool gone = false;
+        for (int i = 0; i < 40 && !gone; i++, Pause(50)) gone = WindowsWithTitle("Ouch!").empty();
+        EXPECT_TRUE(gone) << "the box stayed";
+        EndDisc(&disc, HasFailure());
+    }
+}
+
+// A track that is there but may not be read gets the missing-file box (its
+// text is the disc's own), and the terminal says what was found. Root reads
+// any file, so as root the program runs without the capabilities that let it.
+TEST_F(EndToEnd, UnreadableTrackIsNamedOnTheTerminalAsFound) {
+    std::string directory = MakeDirectory(600);
+    ASSERT_EQ(chmod((directory + "/" + DiscTrackName).c_str(), 0), 0);
+    std::string program = std::string(TEST_BINARY_DIR) + "/musicdisc";
+    if (geteuid() == 0) {
+        std::string wrapper = directory + "/unprivileged";
+        FILE* script = fopen(wrapper.c_str(), "w");
+        ASSERT_NE(script, nullptr);
+        fprintf(script,
+                "#!/bin/sh\nexec setpriv --bounding-set=-dac_override,-dac_read_search '%s'\n",
+                program.c_str());
+        fclose(script);
+        ASSERT_EQ(chmod(wrapper.c_str(), 0755), 0);
+        program = wrapper;
+    }
+    disc = StartDisc(directory, 0, {}, program);
+    std::string box = AwaitWindow("Ouch!");
+    ASSERT_FALSE(box.empty()) << "no message box";
+    Output("timeout 5 xdotool key --window " + box + " Return");
+    EXPECT_EQ(AwaitExit(&disc), 1);
+    std::string log = LogOf(disc);
+    EXPECT_NE(log.find("Ouch! The MP3 file is missing!"), std::string::npos) << log;
+    EXPECT_NE(log.find("is in the working directory (" + directory +
+                       ") but may not be read (no permission)"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("neither"), std::string::npos) << log;
+}
+
+// A file larger than the disc can hold in memory (sparse, so it takes no
+// room) is refused at once: one box and one line, nothing read, nothing
+// played.
+TEST_F(EndToEnd, TrackTooLargeToHoldIsRefusedAtOnce) {
+    for (const char* size : {"3G", "5G"}) {
+        SCOPED_TRACE(size);
+        std::string directory = MakeDirectory(0);
+        ASSERT_EQ(system(("truncate -s " + std::string(size) + " '" + directory + "/" +
+                          DiscTrackName + "'")
+                             .c_str()),
+                  0);
+        disc = StartDisc(directory);
+        std::string box = AwaitWindow("Ouch!");
+        ASSERT_FALSE(box.empty()) << "no Ouch! box";
+        EXPECT_TRUE(WindowWithTitle("Oops!").empty());
+        Output("timeout 5 xdotool key --window " + box + " Return");
+        EXPECT_EQ(AwaitExit(&disc), 1);
+        std::string log = LogOf(disc);
+        EXPECT_NE(log.find("Ouch! The MP3 file is too large for the music disc."),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("error while reading"), std::string::npos) << log;
+        EXPECT_EQ(log.find("no music"), std::string::npos) << log;
+        EXPECT_FALSE(HoldsSound(directory + "/" + DiscAudioFile)) << "it played";
+        EndDisc(&disc, HasFailure());
+    }
+}
+
 TEST_F(EndToEnd, DragWithoutWindowManager) {
     disc = StartDisc(MakeDirectory(3000));
     std::string window = AwaitWindow(DiscTitle);
@@ -501,6 +599,10 @@ TEST_F(EndToEnd, DisplayWithoutOpenGLShowsOuchAndEndsWithFailure) {
     EXPECT_EQ(status, 1);
     std::string log = Output("cat '" + disc.directory + "/disc.log'");
     EXPECT_NE(log.find("Ouch!"), std::string::npos) << log;
+    // The window opens; what is missing is the GL context, and the box says so.
+    EXPECT_NE(log.find("Ouch! The graphics driver could not make an OpenGL context."),
+              std::string::npos)
+        << log;
 
     setenv("DISPLAY", previousDisplay.c_str(), 1);
     kill(server, SIGTERM);
