@@ -14,6 +14,8 @@
 //                      keys (events.cpp), the GL context (gl_context.cpp),
 //                      message boxes and links (message_box.cpp), the audio
 //                      device (sound.cpp, over the ring of sound_ring.h).
+//   platform/x11/      Linux: the message box, drawn with Xlib in the program's
+//                      own process (sdl/message_box.cpp shows it on X11).
 //   platform/posix/    Linux: files, threads, the tick and the sleep (POSIX).
 //   platform/freetype/ Linux: the title glyphs (FreeType + fontconfig).
 //   platform/win32/    Windows: user32 (window, messages, boxes), WGL (GL),
@@ -228,7 +230,9 @@ using SwapIntervalFunction = int (*)(int interval); // returns non-zero on succe
 
 constexpr uint32_t MB_ICONERROR = 0x10;
 
-// Shows a modal message box owned by the window (which may be null).
+// Shows a modal message box owned by the window (which may be null). Where
+// the program ends on SIGINT and SIGTERM, one of them while the box is up
+// ends the process at once, with that signal.
 void ShowMessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t type);
 
 // Hands an address to the desktop's "open" action (a browser for web links).

@@ -13,7 +13,8 @@ packages=(
   xvfb xauth xdotool x11-utils xdg-utils libgl1-mesa-dri  # window tests
   hyperfine clang-format                  # timing, formatting
   make                                    # the build tool CMake drives (not in a minimal system)
-  xfonts-base                             # X core fonts: SDL draws its message boxes with them
+  xfonts-base libx11-dev                  # X core fonts and Xlib: the disc draws its message boxes with them
+  util-linux                              # setpriv: a test runs the program without root's file access
   openbox                                 # a real window manager for the window tests
   desktop-file-utils                      # checks the installed menu entry
   g++-mingw-w64-x86-64-posix mingw-w64-tools googletest  # Windows cross build
