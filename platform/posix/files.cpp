@@ -3,7 +3,9 @@
 // Over: open (O_NONBLOCK, O_CLOEXEC), fstat, read, close; the program's own
 // directory from /proc/self/exe.
 // Limitations: only a regular file is read; sizes are 64-bit, but the caller
-// refuses what it cannot hold. Linux only for the program's directory.
+// refuses what it cannot hold. Why an open failed is told in four kinds
+// (missing, denied, not a regular file, other), from errno. Linux only for
+// the program's directory.
 // Depends on: POSIX and Linux's /proc; nothing of SDL.
 #include <cerrno>
 #include <cstring>

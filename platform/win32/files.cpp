@@ -5,9 +5,11 @@
 // way, and a device, pipe or console (GetFileType other than FILE_TYPE_DISK)
 // is refused like a missing file, so a read never blocks on one.
 //
-// Over: CreateFileA, GetFileType, GetFileSizeEx, ReadFile, CloseHandle,
-// GetModuleFileNameA.
-// Limitations: ANSI paths (the track's name is ASCII).
+// Over: CreateFileA, GetFileType, GetFileAttributesA, GetFileSizeEx,
+// ReadFile, CloseHandle, GetModuleFileNameA.
+// Limitations: ANSI paths (the track's name is ASCII). Why an open failed is
+// told from GetLastError; a directory, which refuses the open as access
+// denied, is told apart by GetFileAttributesA.
 // Depends on: kernel32.
 #include "platform/platform.h"
 

@@ -14,6 +14,11 @@
 // whatever state the others left behind, and could die before it showed the
 // box.
 //
+// Over: XOpenDisplay (a connection of the box's own), XLoadQueryFont,
+// XCreateSimpleWindow, XSetTransientForHint, XNextEvent, poll, sigaction.
+// Limitations: Latin-1 text in an X core font (the messages are ASCII); one
+// button; SIGINT and SIGTERM are watched only while the box is up, and a
+// signal the program ignores stays ignored.
 // Depends on: Xlib (libX11) and the X core fonts (xfonts-base).
 #include "platform/x11/message_box.h"
 
