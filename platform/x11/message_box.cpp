@@ -4,7 +4,8 @@
 // The box is a fixed-size dialog window (its caption as WM_NAME and
 // _NET_WM_NAME, class "musicdisc", transient for the owner and centred on
 // it) with the text in an X core font, a red mark for errors and an OK
-// button. It ends on OK, Return, Escape, Space or the window manager's close.
+// button. It ends on OK, Return, Escape, Space (on the release, as buttons
+// do) or the window manager's close.
 // While it is up the process waits in poll() on the display and on a pipe
 // that the SIGINT and SIGTERM handlers write to, so those signals end the
 // process at once, box and all.
@@ -69,6 +70,7 @@ struct BoxRecord {
     int width, height;    // the box's size
     int buttonX, buttonY; // the OK button's top-left corner
     bool buttonHeld;      // the left button went down on OK
+    bool keyHeld;         // a key that closes the box went down while it was up
     Colormap colormap;    // the screen's default colour map
 };
 
@@ -271,10 +273,15 @@ void CreateBoxWindow(BoxRecord* box, Window owner, const char* caption, Atom del
     }
     XSetWMProtocols(display, box->window, &deleteWindow, 1);
     XSelectInput(display, box->window,
-                 ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
-                     StructureNotifyMask);
+                 ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                     ButtonReleaseMask | StructureNotifyMask);
     box->gc = XCreateGC(display, box->window, 0, nullptr);
     XSetFont(display, box->gc, box->font->fid);
+}
+
+// True for the keys that close the box.
+bool ClosesTheBox(KeySym key) {
+    return key == XK_Return || key == XK_KP_Enter || key == XK_Escape || key == XK_space;
 }
 
 // Handles one event; true when it closes the box.
@@ -286,10 +293,13 @@ bool HandleEvent(BoxRecord* box, XEvent* event, Atom deleteWindow) {
     case MapNotify:
         XSetInputFocus(box->display, box->window, RevertToParent, CurrentTime);
         return false;
-    case KeyPress: {
-        KeySym key = XLookupKeysym(&event->xkey, 0);
-        return key == XK_Return || key == XK_KP_Enter || key == XK_Escape || key == XK_space;
-    }
+    case KeyPress:
+        box->keyHeld = ClosesTheBox(XLookupKeysym(&event->xkey, 0));
+        return false;
+    case KeyRelease:
+        // On the release, as a button does, and only of a key pressed while
+        // the box was up (the key that made the box come was pressed before).
+        return box->keyHeld && ClosesTheBox(XLookupKeysym(&event->xkey, 0));
     case ButtonPress:
         if (event->xbutton.button == Button1)
             box->buttonHeld = OnButton(box, event->xbutton.x, event->xbutton.y);

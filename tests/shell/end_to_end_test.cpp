@@ -403,9 +403,14 @@ TEST_F(EndToEnd, SeekByPressingAndDraggingOnTheProgressBar) {
     disc = StartDisc(MakeDirectory(3000));
     std::string window = AwaitWindow(DiscTitle);
     ASSERT_FALSE(window.empty());
+    // Played for a second or more of a 78 s track (a loaded machine may take
+    // some seconds to draw the first frame): the bar is dark from x = 40 on.
     Pause(1000);
-    // Played for a second or two of a 78 s track: the bar is dark from x = 40 on.
     WindowPixels before = ReadWindowPixels(window);
+    for (int i = 0; i < 100 && !ShowsThePlayer(before); i++) {
+        Pause(100);
+        before = ReadWindowPixels(window);
+    }
     ASSERT_EQ(before.width, 500);
     EXPECT_GT(Red(before.At(150, 423)), Green(before.At(150, 423)) + 20);
     MoveCursorToWindowPixel(window, 60, 423);
