@@ -3,6 +3,9 @@
 // with xdotool, xwininfo, xprop and its pixels, and driven with X key and
 // mouse events, with no window manager and under a real one (openbox). Sound
 // goes to SDL's disk driver, since the virtual server has no sound device.
+// Start-up failures are met as a person meets them: no display at all, a
+// signal while a box is up, a track that may not be read or is too large to
+// hold, a display without GLX.
 #include "tests/shell/disc_process.h"
 
 #include <X11/Xlib.h>
