@@ -597,6 +597,14 @@ TEST_F(EndToEnd, DisplayWithoutOpenGLShowsOuchAndEndsWithFailure) {
     std::string previousDisplay = previous ? previous : "";
     std::string display = ":";
     display.append(number, 0, number.find('\n'));
+    // A loaded machine may name the display a moment before it answers.
+    bool answers = false;
+    for (int i = 0; i < 200 && !answers; i++) {
+        answers = Output("timeout 5 xwininfo -root -display " + display + " 2>/dev/null")
+                      .find("(the root window)") != std::string::npos;
+        if (!answers) Pause(50);
+    }
+    EXPECT_TRUE(answers) << "the X server without GLX does not answer";
     setenv("DISPLAY", display.c_str(), 1);
 
     disc = StartDisc(MakeDirectory(600));
