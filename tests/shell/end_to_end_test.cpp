@@ -7,40 +7,13 @@
 // signal while a box is up, a track that may not be read or is too large to
 // hold, a display without GLX.
 #include "tests/shell/disc_process.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "tests/support/window_pixels.h"
 
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
-
-// The window's geometry as xwininfo reports it.
-struct Geometry {
-    int x, y, width, height;
-};
-Geometry GeometryOf(const std::string& id) {
-    std::string info = Output("xwininfo -id " + id);
-    return {NumberAfter(info, "Absolute upper-left X:"),
-            NumberAfter(info, "Absolute upper-left Y:"), NumberAfter(info, "Width:"),
-            NumberAfter(info, "Height:")};
-}
-
-// Waits up to ten seconds for the window to reach the geometry; the last one seen.
-Geometry AwaitGeometry(const std::string& id, Geometry wanted) {
-    Geometry geometry = GeometryOf(id);
-    for (int i = 0; i < 200; i++) {
-        if (geometry.x == wanted.x && geometry.y == wanted.y && geometry.width == wanted.width &&
-            geometry.height == wanted.height) {
-            break;
-        }
-        Pause(50);
-        geometry = GeometryOf(id);
-    }
-    return geometry;
-}
 
 // Waits up to ten seconds for the window to reach the position; the last one seen.
 Geometry AwaitPosition(const std::string& id, int x, int y) {
@@ -74,45 +47,6 @@ void ClickAt(const std::string& id, int x, int y) {
     Output("timeout 5 xdotool mousedown 1 sleep 0.1 mouseup 1");
 }
 
-// The window's pixels as 0xRRGGBB, read from the X server.
-struct WindowPixels {
-    int width = 0, height = 0;
-    std::vector<uint32_t> rgb; // rows from the top
-    uint32_t At(int x, int y) const { return rgb[(size_t)y * width + x]; }
-};
-WindowPixels ReadWindowPixels(const std::string& id) {
-    WindowPixels pixels;
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return pixels;
-    Window window = (Window)strtoul(id.c_str(), nullptr, 16);
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, window, &attributes)) {
-        XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height,
-                                  AllPlanes, ZPixmap);
-        if (image) {
-            pixels.width = attributes.width;
-            pixels.height = attributes.height;
-            for (int y = 0; y < pixels.height; y++)
-                for (int x = 0; x < pixels.width; x++)
-                    pixels.rgb.push_back((uint32_t)XGetPixel(image, x, y) & 0xFFFFFF);
-            XDestroyImage(image);
-        }
-    }
-    XCloseDisplay(display);
-    return pixels;
-}
-
-// The red, green and blue bytes of a pixel.
-int Red(uint32_t pixel) {
-    return (int)(pixel >> 16) & 0xFF;
-}
-int Green(uint32_t pixel) {
-    return (int)(pixel >> 8) & 0xFF;
-}
-int Blue(uint32_t pixel) {
-    return (int)pixel & 0xFF;
-}
-
 // True when the window shows the player: the grille right of the scene lit,
 // the progress bar's dark red slot, the room's red grid in the scene.
 bool ShowsThePlayer(const WindowPixels& pixels) {
@@ -141,7 +75,9 @@ class EndToEnd : public ::testing::Test {
 // The same under a real window manager.
 class EndToEndUnderWindowManager : public EndToEnd {
   protected:
-    void SetUp() override {
+    void SetUp() override { UseWindowManager(); }
+    // Starts openbox; a fatal failure when it did not come up.
+    void UseWindowManager() {
         manager = StartWindowManager();
         ASSERT_FALSE(Output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") ==
                      std::string::npos)
@@ -234,31 +170,14 @@ TEST_F(EndToEnd, CentredWindowOfItsClassDoublesOnDAndEndsOnQ) {
     std::string window = AwaitWindow(DiscTitle);
     ASSERT_FALSE(window.empty()) << "no window titled " << DiscTitle;
 
-    std::string root = Output("xwininfo -root");
-    int screenWidth = NumberAfter(root, "Width:");
-    int screenHeight = NumberAfter(root, "Height:");
-    Geometry geometry = GeometryOf(window);
-    EXPECT_EQ(geometry.width, 500);
-    EXPECT_EQ(geometry.height, 500);
-    EXPECT_EQ(geometry.x, (screenWidth - 500) / 2);
-    EXPECT_EQ(geometry.y, (screenHeight - 500) / 2);
+    Geometry geometry = ExpectCentredAtNormalSize(window);
     EXPECT_NE(Output("xprop -id " + window + " WM_CLASS").find("\"musicdisc\", \"musicdisc\""),
               std::string::npos);
     std::string found = Output("xdotool search --class '^musicdisc$'");
     EXPECT_NE(found.find(std::to_string(strtol(window.c_str(), nullptr, 16))), std::string::npos);
 
     // D doubles the window about its centre; D again brings it back.
-    PressKey(window, "d");
-    Geometry doubled = AwaitGeometry(window, {geometry.x - 250, geometry.y - 250, 1000, 1000});
-    EXPECT_EQ(doubled.width, 1000);
-    EXPECT_EQ(doubled.height, 1000);
-    EXPECT_EQ(doubled.x, geometry.x - 250);
-    EXPECT_EQ(doubled.y, geometry.y - 250);
-    PressKey(window, "d");
-    Geometry back = AwaitGeometry(window, geometry);
-    EXPECT_EQ(back.width, 500);
-    EXPECT_EQ(back.x, geometry.x);
-    EXPECT_EQ(back.y, geometry.y);
+    ExpectDoubledAndBackOnD(window, geometry);
 
     Pause(300);
     EXPECT_EQ(waitpid(disc.pid, nullptr, WNOHANG), 0) << "ended before Q";
@@ -296,7 +215,7 @@ std::string LogOf(const DiscProcess& disc) {
 // at once with a failure status, and not a sample is played.
 TEST_F(EndToEnd, WithoutADisplayEndsAtOnceAndPlaysNothing) {
     disc = StartDisc(MakeDirectory(600), 0, {"DISPLAY", "WAYLAND_DISPLAY"});
-    int status = AwaitExit(&disc, 5000);
+    int status = AwaitExit(&disc, 5);
     EXPECT_GT(status, 0) << "did not end by itself (-1) or ended well";
     EXPECT_LT(status, 128); // an exit status, not a crash or a kill
     EXPECT_LE(FileSize(disc.directory + "/" + DiscAudioFile), 0) << "it played";
@@ -314,7 +233,7 @@ TEST_F(EndToEnd, SignalWhileABoxIsUpEndsTheProgram) {
         std::string box = AwaitWindow("Ouch!");
         ASSERT_FALSE(box.empty()) << "no message box";
         kill(disc.pid, signo);
-        EXPECT_EQ(AwaitExit(&disc, 5000), 128 + signo);
+        EXPECT_EQ(AwaitExit(&disc, 5), 128 + signo);
         bool gone = false;
         for (int i = 0; i < 40 && !gone; i++, Pause(50)) gone = WindowsWithTitle("Ouch!").empty();
         EXPECT_TRUE(gone) << "the box stayed";
@@ -382,7 +301,15 @@ TEST_F(EndToEnd, TrackTooLargeToHoldIsRefusedAtOnce) {
     }
 }
 
-TEST_F(EndToEnd, DragWithoutWindowManager) {
+// The drags, without a window manager (false) and under openbox (true).
+class Drag : public EndToEndUnderWindowManager, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        if (GetParam()) UseWindowManager();
+    }
+};
+
+TEST_P(Drag, KeepsTheGrabbedPointUnderTheCursor) {
     disc = StartDisc(MakeDirectory(3000));
     std::string window = AwaitWindow(DiscTitle);
     ASSERT_FALSE(window.empty());
@@ -391,14 +318,10 @@ TEST_F(EndToEnd, DragWithoutWindowManager) {
     EXPECT_EQ(AwaitExit(&disc), 0);
 }
 
-TEST_F(EndToEndUnderWindowManager, Drag) {
-    disc = StartDisc(MakeDirectory(3000));
-    std::string window = AwaitWindow(DiscTitle);
-    ASSERT_FALSE(window.empty());
-    DragsKeepTheGrabbedPointUnderTheCursor(window);
-    PressKey(window, "q");
-    EXPECT_EQ(AwaitExit(&disc), 0);
-}
+INSTANTIATE_TEST_SUITE_P(EndToEnd, Drag, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "UnderWindowManager" : "WithoutWindowManager";
+                         });
 
 // Pressing on the progress bar and dragging along it seeks: the bar's fill
 // jumps to where the button went up.
@@ -406,14 +329,11 @@ TEST_F(EndToEnd, SeekByPressingAndDraggingOnTheProgressBar) {
     disc = StartDisc(MakeDirectory(3000));
     std::string window = AwaitWindow(DiscTitle);
     ASSERT_FALSE(window.empty());
-    // Played for a second or more of a 78 s track (a loaded machine may take
-    // some seconds to draw the first frame): the bar is dark from x = 40 on.
+    // The player is drawn once the track is loaded, which a sanitizer build on
+    // a busy machine may take seconds for; then it plays for a second.
+    for (int i = 0; i < 100 && !ShowsThePlayer(ReadWindowPixels(window)); i++) Pause(100);
     Pause(1000);
     WindowPixels before = ReadWindowPixels(window);
-    for (int i = 0; i < 100 && !ShowsThePlayer(before); i++) {
-        Pause(100);
-        before = ReadWindowPixels(window);
-    }
     ASSERT_EQ(before.width, 500);
     EXPECT_GT(Red(before.At(150, 423)), Green(before.At(150, 423)) + 20);
     MoveCursorToWindowPixel(window, 60, 423);
