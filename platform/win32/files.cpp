@@ -7,8 +7,9 @@
 //
 // Over: CreateFileA, GetFileType, GetFileAttributesA, GetFileSizeEx,
 // ReadFile, CloseHandle, GetModuleFileNameA.
-// Limitations: ANSI paths (the track's name is ASCII). Why an open failed is
-// told from GetLastError; a directory, which refuses the open as access
+// Limitations: ANSI paths (the track's name is ASCII); no user's data
+// directory for the track (it lies beside the program). Why an open failed
+// is told from GetLastError; a directory, which refuses the open as access
 // denied, is told apart by GetFileAttributesA.
 // Depends on: kernel32.
 #include "platform/platform.h"
@@ -118,5 +119,12 @@ bool GetExecutableDirectory(char* buffer, uint32_t bufferBytes) {
         }
     }
     buffer[0] = 0;
+    return false;
+}
+
+// Windows has no such place for the disc: the track lies beside the program
+// or in the working directory.
+bool GetUserDataDirectory(char* buffer, uint32_t bufferBytes) {
+    if (buffer && bufferBytes > 0) buffer[0] = 0;
     return false;
 }

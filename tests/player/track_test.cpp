@@ -468,6 +468,9 @@ TEST_F(TrackLoading, WhatIsNotARegularFileIsRefusedLikeAMissingOne) {
 // A file that delivers fewer bytes than its size says: a kernel attribute
 // file (sysfs gives every one the size of a page and reads a few bytes).
 TEST_F(TrackLoading, ShortReadShowsOopsAndGoesOnWithWhatWasRead) {
+#ifdef _WIN32
+    GTEST_SKIP() << "kernel attribute files are Linux's";
+#else
     const char* candidates[] = {"/sys/devices/system/cpu/online", "/sys/kernel/uevent_seqnum"};
     const char* source = nullptr;
     for (const char* candidate : candidates) {
@@ -479,12 +482,13 @@ TEST_F(TrackLoading, ShortReadShowsOopsAndGoesOnWithWhatWasRead) {
     }
     if (!source) GTEST_SKIP() << "no kernel attribute file to read short";
     ASSERT_EQ(symlink(source, TrackFileName), 0);
+#endif
     LoadTrack();
     ExpectOops();
     ExpectNoMusic(1); // a few bytes of text hold no frame
     EXPECT_GT(TrackImage.length, 0);
     EXPECT_LT(TrackImage.length, 64);
-    unlink(TrackFileName);
+    std::filesystem::remove(TrackFileName);
 }
 
 // A file too large for the image's 32-bit lengths is refused at once with

@@ -49,9 +49,10 @@ inline std::string MakeDirectory(int trackFrames) {
 // Starts build/musicdisc in directory with its sound recorded by the disk
 // driver into DiscAudioFile. diskAudioDelay, when not 0, is the driver's
 // pause in milliseconds after each device buffer (SDL_DISKAUDIODELAY); 0
-// keeps the driver's own real-time pacing. environment holds further
-// "NAME=value" settings for the program; a bare "NAME" removes the variable.
-// SIGINT and SIGTERM have their default actions, as under a terminal.
+// keeps the driver's own real-time pacing. The user's data directory is
+// DIRECTORY/data. environment holds further "NAME=value" settings for the
+// program; a bare "NAME" removes the variable. SIGINT and SIGTERM have their
+// default actions, as under a terminal.
 inline DiscProcess StartDisc(const std::string& directory, int diskAudioDelay = 0,
                              const std::vector<std::string>& environment = {},
                              const std::string& program = std::string(TEST_BINARY_DIR) +
@@ -73,6 +74,8 @@ inline DiscProcess StartDisc(const std::string& directory, int diskAudioDelay = 
         const char* asan = getenv("ASAN_OPTIONS");
         std::string options = std::string(asan ? asan : "") + ":detect_leaks=0";
         setenv("ASAN_OPTIONS", options.c_str(), 1);
+        // The user's own data directory never lends a run its track.
+        setenv("XDG_DATA_HOME", (directory + "/data").c_str(), 1);
         for (const std::string& setting : environment) {
             size_t equals = setting.find('=');
             if (equals == std::string::npos) {
