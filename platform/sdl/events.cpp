@@ -5,8 +5,9 @@
 // small queue, since one SDL event may become a message and the system takes
 // messages one at a time.
 //
-// Over: SDL_PollEvent, SDL_GetModState, SDL_GetWindowPosition, and the X11
-// events SDL passes on (SDL_SYSWMEVENT) for the pointer's screen position.
+// Over: SDL_PollEvent, SDL_GetModState, SDL_GetWindowPosition,
+// SDL_CaptureMouse, and the X11 events SDL passes on (SDL_SYSWMEVENT) for the
+// pointer's screen position.
 //
 // Keys: letters and digits follow the layout's symbol when it is a Latin
 // letter or digit, else the physical key, so the keys work under any layout;
@@ -235,6 +236,22 @@ static void TranslateEvent(WindowHandle window, const SDL_Event& event) {
     default:
         break;
     }
+}
+
+// >> The held mouse
+
+// SDL's capture: an X pointer grab on the window. X grabs the pointer for a
+// window while a button is held on it anyway (and SDL captures by itself
+// then), so a refusal (SDL wants the keyboard focus on the window) changes
+// nothing a drag needs. X tells no client when its grab is taken away, so no
+// WM_CAPTURECHANGED is sent.
+void CaptureMouse(WindowHandle window) {
+    if (window && window->window) SDL_CaptureMouse(SDL_TRUE);
+}
+
+// Ends SDL's capture; SDL's own one lasts until the buttons are up.
+void ReleaseMouse() {
+    SDL_CaptureMouse(SDL_FALSE);
 }
 
 bool PeekWindowMessage(WindowHandle window, WindowMessage* message) {

@@ -72,6 +72,16 @@ WindowHandle CreateMainWindow(const char* className, const char* title, int x, i
     return reinterpret_cast<WindowHandle>(window);
 }
 
+// SetCapture: moves and the release reach the window wherever the pointer is.
+void CaptureMouse(WindowHandle window) {
+    if (window) SetCapture(WindowOf(window));
+}
+
+// ReleaseCapture; Windows then sends WM_CAPTURECHANGED itself.
+void ReleaseMouse() {
+    ReleaseCapture();
+}
+
 // Windows moves the window itself as the window procedure asks; no test needed.
 void SetWindowDragTest(WindowHandle, DragTestFunction) {}
 
