@@ -149,25 +149,6 @@ static WPARAM KeyStateFlags(uint32_t buttons) {
     return flags;
 }
 
-// Remembers the pointer's screen position from the X event that SDL is about
-// to turn into a mouse event; forgets it at any other X event.
-static void NotePointer(WindowHandle window, const SDL_SysWMmsg* message) {
-    window->pointerKnown = false;
-#if defined(SDL_VIDEO_DRIVER_X11)
-    if (message->subsystem != SDL_SYSWM_X11) return;
-    const XEvent& event = message->msg.x11.event;
-    if (event.type == MotionNotify) {
-        window->pointerKnown = true;
-        window->pointerX = event.xmotion.x_root;
-        window->pointerY = event.xmotion.y_root;
-    } else if (event.type == ButtonPress || event.type == ButtonRelease) {
-        window->pointerKnown = true;
-        window->pointerX = event.xbutton.x_root;
-        window->pointerY = event.xbutton.y_root;
-    }
-#endif
-}
-
 // The client position of a mouse event, measured from where the window is
 // now. The X server measured SDL's position from where the window was when
 // the pointer moved, which during a drag is often a move or two behind; the
@@ -182,6 +163,47 @@ static LPARAM MousePoint(WindowHandle window, int x, int y) {
         y = window->pointerY - windowY;
     }
     return MakePointParam(x, y);
+}
+
+// The MK_ flags of an X event's key and button state.
+#if defined(SDL_VIDEO_DRIVER_X11)
+static WPARAM KeyStateFlagsOfX(unsigned int state) {
+    WPARAM flags = 0;
+    if (state & Button1Mask) flags |= MK_LBUTTON;
+    if (state & Button3Mask) flags |= MK_RBUTTON;
+    if (state & Button2Mask) flags |= MK_MBUTTON;
+    if (state & ShiftMask) flags |= MK_SHIFT;
+    if (state & ControlMask) flags |= MK_CONTROL;
+    return flags;
+}
+#endif
+
+// Remembers the pointer's screen position from the X event that SDL is about
+// to turn into a mouse event; forgets it at any other X event. An X pointer
+// motion becomes WM_MOUSEMOVE here, from the X event itself: SDL reports a
+// motion only when the window-relative position changed, and while a
+// dragged window follows the pointer, steps of equal size leave it the same
+// (the window moved by the last step). The mouse event SDL may make of the
+// same X event is then passed over.
+static void NotePointer(WindowHandle window, const SDL_SysWMmsg* message) {
+    window->pointerKnown = false;
+    window->motionSent = false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (message->subsystem != SDL_SYSWM_X11) return;
+    const XEvent& event = message->msg.x11.event;
+    if (event.type == MotionNotify && event.xmotion.window == window->x11Window) {
+        window->pointerKnown = true;
+        window->pointerX = event.xmotion.x_root;
+        window->pointerY = event.xmotion.y_root;
+        window->motionSent = true;
+        QueueMessage(window, WM_MOUSEMOVE, KeyStateFlagsOfX(event.xmotion.state),
+                     MousePoint(window, event.xmotion.x, event.xmotion.y));
+    } else if (event.type == ButtonPress || event.type == ButtonRelease) {
+        window->pointerKnown = true;
+        window->pointerX = event.xbutton.x_root;
+        window->pointerY = event.xbutton.y_root;
+    }
+#endif
 }
 
 // Turns one SDL event into the messages the window procedure expects.
@@ -199,6 +221,10 @@ static void TranslateEvent(WindowHandle window, const SDL_Event& event) {
     }
     case SDL_MOUSEMOTION:
         window->buttons = event.motion.state;
+        if (window->motionSent) {
+            window->motionSent = false; // the X event's own message went already
+            break;
+        }
         QueueMessage(window, WM_MOUSEMOVE, KeyStateFlags(event.motion.state),
                      MousePoint(window, event.motion.x, event.motion.y));
         break;

@@ -24,6 +24,8 @@ struct PlatformWindow {
     uint32_t buttons;          // SDL button mask as the delivered events left it
     bool closeSent;            // a WM_CLOSE was queued for this window
     bool pointerKnown;         // the X event just seen gave the pointer's screen position
+    bool motionSent;           // the X motion just seen became WM_MOUSEMOVE already
+    unsigned long x11Window;   // the window's X id; 0 when not on X11
     int pointerX, pointerY;    // that position, in X root coordinates
 };
 

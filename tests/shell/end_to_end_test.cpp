@@ -206,6 +206,57 @@ void DragsKeepTheGrabbedPointUnderTheCursor(const std::string& window) {
     DragAndCheck(window, 300, 200, steps, "size 1 drag after D twice");
 }
 
+// Steps of the same size, one after the other, with the button held: once a
+// step has been taken in, the pointer lies where the last one left it in the
+// window, so the window-relative position the desktop reports does not
+// change. The window must still move by the whole motion, at any pace. The
+// cases go right and down, then back left and up, so the window stays on
+// the screen.
+void EqualStepsMoveTheWindowByTheWholeMotion(const std::string& window) {
+    int round = 0;
+    for (int pause : {30, 150, 400}) {
+        for (int steps : {1, 2, 5}) {
+            int sign = round++ % 2 == 0 ? 1 : -1;
+            int dx = 20 * sign, dy = 10 * sign;
+            std::string what = std::to_string(steps) + " steps of (" + std::to_string(dx) + "," +
+                               std::to_string(dy) + "), " + std::to_string(pause) + " ms apart";
+            Geometry start = GeometryOf(window);
+            Point cursor = CursorPosition(); // where the last case left it, if it followed
+            if (cursor.x != start.x + 300 || cursor.y != start.y + 200)
+                MoveCursorToWindowPixel(window, 300, 200);
+            Output("timeout 5 xdotool mousedown 1");
+            for (int i = 0; i < steps; i++) {
+                Output("timeout 5 xdotool mousemove_relative --sync -- " + std::to_string(dx) +
+                       " " + std::to_string(dy));
+                Pause(pause);
+            }
+            Geometry end = AwaitPosition(window, start.x + dx * steps, start.y + dy * steps);
+            Output("timeout 5 xdotool mouseup 1");
+            Pause(100);
+            EXPECT_EQ(end.x - start.x, dx * steps) << what;
+            EXPECT_EQ(end.y - start.y, dy * steps) << what;
+        }
+    }
+}
+
+TEST_F(EndToEnd, EqualDragStepsWithoutWindowManager) {
+    disc = StartDisc(MakeDirectory(3000));
+    std::string window = AwaitWindow(DiscTitle);
+    ASSERT_FALSE(window.empty());
+    EqualStepsMoveTheWindowByTheWholeMotion(window);
+    PressKey(window, "q");
+    EXPECT_EQ(AwaitExit(&disc), 0);
+}
+
+TEST_F(EndToEndUnderWindowManager, EqualDragSteps) {
+    disc = StartDisc(MakeDirectory(3000));
+    std::string window = AwaitWindow(DiscTitle);
+    ASSERT_FALSE(window.empty());
+    EqualStepsMoveTheWindowByTheWholeMotion(window);
+    PressKey(window, "q");
+    EXPECT_EQ(AwaitExit(&disc), 0);
+}
+
 // The window's _NET_WM_STATE as the window manager keeps it.
 std::string WindowState(const std::string& id) {
     return Output("timeout 5 xprop -id " + id + " _NET_WM_STATE");
