@@ -8,7 +8,8 @@
 // platform layer is the HWND itself.
 //
 // Over: RegisterClassA, CreateWindowExA (WS_POPUP), GetSystemMetrics,
-// SetWindowPos, ShowWindow, DestroyWindow, PeekMessageA, TranslateMessage,
+// SetWindowPos, ShowWindow, DestroyWindow, SetCapture, ReleaseCapture
+// (WM_CAPTURECHANGED comes from Windows), PeekMessageA, TranslateMessage,
 // DispatchMessageA, DefWindowProcA; ChoosePixelFormat, SetPixelFormat,
 // wglCreateContext, wglMakeCurrent, wglGetProcAddress, SwapBuffers;
 // MessageBoxA; ShellExecuteA.
