@@ -187,6 +187,7 @@ static WPARAM KeyStateFlagsOfX(unsigned int state) {
 // same X event is then passed over.
 static void NotePointer(WindowHandle window, const SDL_SysWMmsg* message) {
     window->pointerKnown = false;
+    window->buttonKnown = false;
     window->motionSent = false;
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (message->subsystem != SDL_SYSWM_X11) return;
@@ -202,6 +203,12 @@ static void NotePointer(WindowHandle window, const SDL_SysWMmsg* message) {
         window->pointerKnown = true;
         window->pointerX = event.xbutton.x_root;
         window->pointerY = event.xbutton.y_root;
+        // Kept for the button event itself: SDL may first report a motion
+        // of its own (when it finds the pointer back in the window), which
+        // takes the position above.
+        window->buttonKnown = true;
+        window->buttonX = event.xbutton.x_root;
+        window->buttonY = event.xbutton.y_root;
     }
 #endif
 }
@@ -233,6 +240,12 @@ static void TranslateEvent(WindowHandle window, const SDL_Event& event) {
         uint32_t mask = SDL_BUTTON(event.button.button);
         bool down = event.type == SDL_MOUSEBUTTONDOWN;
         window->buttons = down ? (window->buttons | mask) : (window->buttons & ~mask);
+        if (window->buttonKnown) {
+            window->buttonKnown = false;
+            window->pointerKnown = true;
+            window->pointerX = window->buttonX;
+            window->pointerY = window->buttonY;
+        }
         LPARAM point = MousePoint(window, event.button.x, event.button.y);
         if (event.button.button == SDL_BUTTON_LEFT) {
             QueueMessage(window, down ? WM_LBUTTONDOWN : WM_LBUTTONUP,

@@ -24,9 +24,11 @@ struct PlatformWindow {
     uint32_t buttons;          // SDL button mask as the delivered events left it
     bool closeSent;            // a WM_CLOSE was queued for this window
     bool pointerKnown;         // the X event just seen gave the pointer's screen position
+    int pointerX, pointerY;    // that position, in X root coordinates
+    bool buttonKnown;          // the X button event just seen gave the pointer's screen position
+    int buttonX, buttonY;      // that position, in X root coordinates
     bool motionSent;           // the X motion just seen became WM_MOUSEMOVE already
     unsigned long x11Window;   // the window's X id; 0 when not on X11
-    int pointerX, pointerY;    // that position, in X root coordinates
 };
 
 // The client area's position, measured from the primary display's corner.

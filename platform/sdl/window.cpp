@@ -125,8 +125,9 @@ WindowHandle CreateMainWindow(const char* className, const char* title, int x, i
         }
     }
 
-    WindowHandle window = new PlatformWindow{
-        sdlWindow, WindowClass.procedure, nullptr, 0, false, false, false, 0, 0, 0};
+    WindowHandle window = new PlatformWindow{};
+    window->window = sdlWindow;
+    window->procedure = WindowClass.procedure;
     // The X events themselves carry the pointer's screen position, which SDL's
     // mouse events leave out (see TranslateEvent).
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);

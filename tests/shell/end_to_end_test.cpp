@@ -58,9 +58,12 @@ Point CursorPosition() {
     return {NumberAfter(location, "x:"), NumberAfter(location, "y:")};
 }
 
-// Moves the cursor to a window pixel.
+// Moves the cursor to a window pixel (xdotool waits for a move, so a cursor
+// already there is left alone).
 void MoveCursorToWindowPixel(const std::string& id, int x, int y) {
     Geometry geometry = GeometryOf(id);
+    Point cursor = CursorPosition();
+    if (cursor.x == geometry.x + x && cursor.y == geometry.y + y) return;
     Output("timeout 5 xdotool mousemove --sync " + std::to_string(geometry.x + x) + " " +
            std::to_string(geometry.y + y));
 }
@@ -221,9 +224,7 @@ void EqualStepsMoveTheWindowByTheWholeMotion(const std::string& window) {
             std::string what = std::to_string(steps) + " steps of (" + std::to_string(dx) + "," +
                                std::to_string(dy) + "), " + std::to_string(pause) + " ms apart";
             Geometry start = GeometryOf(window);
-            Point cursor = CursorPosition(); // where the last case left it, if it followed
-            if (cursor.x != start.x + 300 || cursor.y != start.y + 200)
-                MoveCursorToWindowPixel(window, 300, 200);
+            MoveCursorToWindowPixel(window, 300, 200);
             Output("timeout 5 xdotool mousedown 1");
             for (int i = 0; i < steps; i++) {
                 Output("timeout 5 xdotool mousemove_relative --sync -- " + std::to_string(dx) +
@@ -237,6 +238,49 @@ void EqualStepsMoveTheWindowByTheWholeMotion(const std::string& window) {
             EXPECT_EQ(end.y - start.y, dy * steps) << what;
         }
     }
+}
+
+// Quick drags: the first move takes the pointer far out of the window before
+// the window has moved, the next ones further; the window ends where the
+// pointer's motion says, with the grabbed point under the pointer.
+void FastDragsOutOfTheWindowFollowThePointer(const std::string& window) {
+    for (int round = 0; round < 3; round++) {
+        int sign = round % 2 == 0 ? 1 : -1;
+        Geometry start = GeometryOf(window);
+        MoveCursorToWindowPixel(window, 250, 100);
+        Output("timeout 5 xdotool mousedown 1 mousemove_relative -- " + std::to_string(400 * sign) +
+               " " + std::to_string(300 * sign) + " mousemove_relative -- " +
+               std::to_string(30 * sign) + " " + std::to_string(20 * sign) +
+               " mousemove_relative -- " + std::to_string(-10 * sign) + " " +
+               std::to_string(5 * sign));
+        int dx = 420 * sign, dy = 325 * sign;
+        Geometry end = AwaitPosition(window, start.x + dx, start.y + dy);
+        Point cursor = CursorPosition();
+        Output("timeout 5 xdotool mouseup 1");
+        Pause(100);
+        EXPECT_EQ(end.x - start.x, dx) << "round " << round;
+        EXPECT_EQ(end.y - start.y, dy) << "round " << round;
+        EXPECT_EQ(cursor.x - end.x, 250) << "round " << round;
+        EXPECT_EQ(cursor.y - end.y, 100) << "round " << round;
+    }
+}
+
+TEST_F(EndToEnd, FastDragsWithoutWindowManager) {
+    disc = StartDisc(MakeDirectory(3000));
+    std::string window = AwaitWindow(DiscTitle);
+    ASSERT_FALSE(window.empty());
+    FastDragsOutOfTheWindowFollowThePointer(window);
+    PressKey(window, "q");
+    EXPECT_EQ(AwaitExit(&disc), 0);
+}
+
+TEST_F(EndToEndUnderWindowManager, FastDrags) {
+    disc = StartDisc(MakeDirectory(3000));
+    std::string window = AwaitWindow(DiscTitle);
+    ASSERT_FALSE(window.empty());
+    FastDragsOutOfTheWindowFollowThePointer(window);
+    PressKey(window, "q");
+    EXPECT_EQ(AwaitExit(&disc), 0);
 }
 
 TEST_F(EndToEnd, EqualDragStepsWithoutWindowManager) {
