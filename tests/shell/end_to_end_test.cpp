@@ -4,114 +4,13 @@
 // mouse events, with no window manager and under a real one (openbox). Sound
 // goes to SDL's disk driver, since the virtual server has no sound device.
 #include "tests/shell/disc_process.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "tests/support/window_pixels.h"
 
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
-
-// The window's geometry as xwininfo reports it.
-struct Geometry {
-    int x, y, width, height;
-};
-Geometry GeometryOf(const std::string& id) {
-    std::string info = Output("xwininfo -id " + id);
-    return {NumberAfter(info, "Absolute upper-left X:"),
-            NumberAfter(info, "Absolute upper-left Y:"), NumberAfter(info, "Width:"),
-            NumberAfter(info, "Height:")};
-}
-
-// Waits up to ten seconds for the window to reach the geometry; the last one seen.
-Geometry AwaitGeometry(const std::string& id, Geometry wanted) {
-    Geometry geometry = GeometryOf(id);
-    for (int i = 0; i < 200; i++) {
-        if (geometry.x == wanted.x && geometry.y == wanted.y && geometry.width == wanted.width &&
-            geometry.height == wanted.height) {
-            break;
-        }
-        Pause(50);
-        geometry = GeometryOf(id);
-    }
-    return geometry;
-}
-
-// Waits up to ten seconds for the window to reach the position; the last one seen.
-Geometry AwaitPosition(const std::string& id, int x, int y) {
-    Geometry geometry = GeometryOf(id);
-    for (int i = 0; i < 200 && (geometry.x != x || geometry.y != y); i++) {
-        Pause(50);
-        geometry = GeometryOf(id);
-    }
-    return geometry;
-}
-
-// Where the cursor is on the screen.
-struct Point {
-    int x, y;
-};
-Point CursorPosition() {
-    std::string location = Output("timeout 5 xdotool getmouselocation");
-    return {NumberAfter(location, "x:"), NumberAfter(location, "y:")};
-}
-
-// Moves the cursor to a window pixel (xdotool waits for a move, so a cursor
-// already there is left alone).
-void MoveCursorToWindowPixel(const std::string& id, int x, int y) {
-    Geometry geometry = GeometryOf(id);
-    Point cursor = CursorPosition();
-    if (cursor.x == geometry.x + x && cursor.y == geometry.y + y) return;
-    Output("timeout 5 xdotool mousemove --sync " + std::to_string(geometry.x + x) + " " +
-           std::to_string(geometry.y + y));
-}
-
-// Clicks the left button at a window pixel.
-void ClickAt(const std::string& id, int x, int y) {
-    MoveCursorToWindowPixel(id, x, y);
-    Output("timeout 5 xdotool mousedown 1 sleep 0.1 mouseup 1");
-}
-
-// The window's pixels as 0xRRGGBB, read from the X server.
-struct WindowPixels {
-    int width = 0, height = 0;
-    std::vector<uint32_t> rgb; // rows from the top
-    uint32_t At(int x, int y) const { return rgb[(size_t)y * width + x]; }
-};
-WindowPixels ReadWindowPixels(const std::string& id) {
-    WindowPixels pixels;
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return pixels;
-    Window window = (Window)strtoul(id.c_str(), nullptr, 16);
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, window, &attributes)) {
-        XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height,
-                                  AllPlanes, ZPixmap);
-        if (image) {
-            pixels.width = attributes.width;
-            pixels.height = attributes.height;
-            for (int y = 0; y < pixels.height; y++)
-                for (int x = 0; x < pixels.width; x++)
-                    pixels.rgb.push_back((uint32_t)XGetPixel(image, x, y) & 0xFFFFFF);
-            XDestroyImage(image);
-        }
-    }
-    XCloseDisplay(display);
-    return pixels;
-}
-
-// The red, green and blue bytes of a pixel.
-int Red(uint32_t pixel) {
-    return (int)(pixel >> 16) & 0xFF;
-}
-int Green(uint32_t pixel) {
-    return (int)(pixel >> 8) & 0xFF;
-}
-int Blue(uint32_t pixel) {
-    return (int)pixel & 0xFF;
-}
 
 // True when the window shows the player: the grille right of the scene lit,
 // the progress bar's dark red slot, the room's red grid in the scene.
@@ -141,7 +40,9 @@ class EndToEnd : public ::testing::Test {
 // The same under a real window manager.
 class EndToEndUnderWindowManager : public EndToEnd {
   protected:
-    void SetUp() override {
+    void SetUp() override { UseWindowManager(); }
+    // Starts openbox; a fatal failure when it did not come up.
+    void UseWindowManager() {
         manager = StartWindowManager();
         ASSERT_FALSE(Output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") ==
                      std::string::npos)
@@ -265,56 +166,6 @@ void FastDragsOutOfTheWindowFollowThePointer(const std::string& window) {
     }
 }
 
-TEST_F(EndToEnd, FastDragsWithoutWindowManager) {
-    disc = StartDisc(MakeDirectory(3000));
-    std::string window = AwaitWindow(DiscTitle);
-    ASSERT_FALSE(window.empty());
-    FastDragsOutOfTheWindowFollowThePointer(window);
-    PressKey(window, "q");
-    EXPECT_EQ(AwaitExit(&disc), 0);
-}
-
-TEST_F(EndToEndUnderWindowManager, FastDrags) {
-    disc = StartDisc(MakeDirectory(3000));
-    std::string window = AwaitWindow(DiscTitle);
-    ASSERT_FALSE(window.empty());
-    FastDragsOutOfTheWindowFollowThePointer(window);
-    PressKey(window, "q");
-    EXPECT_EQ(AwaitExit(&disc), 0);
-}
-
-TEST_F(EndToEnd, EqualDragStepsWithoutWindowManager) {
-    disc = StartDisc(MakeDirectory(3000));
-    std::string window = AwaitWindow(DiscTitle);
-    ASSERT_FALSE(window.empty());
-    EqualStepsMoveTheWindowByTheWholeMotion(window);
-    PressKey(window, "q");
-    EXPECT_EQ(AwaitExit(&disc), 0);
-}
-
-TEST_F(EndToEndUnderWindowManager, EqualDragSteps) {
-    disc = StartDisc(MakeDirectory(3000));
-    std::string window = AwaitWindow(DiscTitle);
-    ASSERT_FALSE(window.empty());
-    EqualStepsMoveTheWindowByTheWholeMotion(window);
-    PressKey(window, "q");
-    EXPECT_EQ(AwaitExit(&disc), 0);
-}
-
-// The window's _NET_WM_STATE as the window manager keeps it.
-std::string WindowState(const std::string& id) {
-    return Output("timeout 5 xprop -id " + id + " _NET_WM_STATE");
-}
-
-// Waits up to ten seconds for the window's state to hold (or not) the word.
-bool AwaitState(const std::string& id, const std::string& word, bool present) {
-    for (int i = 0; i < 200; i++) {
-        if ((WindowState(id).find(word) != std::string::npos) == present) return true;
-        Pause(50);
-    }
-    return false;
-}
-
 // The size of a file, or -1.
 long FileSize(const std::string& path) {
     struct stat status;
@@ -326,31 +177,14 @@ TEST_F(EndToEnd, CentredWindowOfItsClassDoublesOnDAndEndsOnQ) {
     std::string window = AwaitWindow(DiscTitle);
     ASSERT_FALSE(window.empty()) << "no window titled " << DiscTitle;
 
-    std::string root = Output("xwininfo -root");
-    int screenWidth = NumberAfter(root, "Width:");
-    int screenHeight = NumberAfter(root, "Height:");
-    Geometry geometry = GeometryOf(window);
-    EXPECT_EQ(geometry.width, 500);
-    EXPECT_EQ(geometry.height, 500);
-    EXPECT_EQ(geometry.x, (screenWidth - 500) / 2);
-    EXPECT_EQ(geometry.y, (screenHeight - 500) / 2);
+    Geometry geometry = ExpectCentredAtNormalSize(window);
     EXPECT_NE(Output("xprop -id " + window + " WM_CLASS").find("\"musicdisc\", \"musicdisc\""),
               std::string::npos);
     std::string found = Output("xdotool search --class '^musicdisc$'");
     EXPECT_NE(found.find(std::to_string(strtol(window.c_str(), nullptr, 16))), std::string::npos);
 
     // D doubles the window about its centre; D again brings it back.
-    PressKey(window, "d");
-    Geometry doubled = AwaitGeometry(window, {geometry.x - 250, geometry.y - 250, 1000, 1000});
-    EXPECT_EQ(doubled.width, 1000);
-    EXPECT_EQ(doubled.height, 1000);
-    EXPECT_EQ(doubled.x, geometry.x - 250);
-    EXPECT_EQ(doubled.y, geometry.y - 250);
-    PressKey(window, "d");
-    Geometry back = AwaitGeometry(window, geometry);
-    EXPECT_EQ(back.width, 500);
-    EXPECT_EQ(back.x, geometry.x);
-    EXPECT_EQ(back.y, geometry.y);
+    ExpectDoubledAndBackOnD(window, geometry);
 
     Pause(300);
     EXPECT_EQ(waitpid(disc.pid, nullptr, WNOHANG), 0) << "ended before Q";
@@ -376,7 +210,15 @@ TEST_F(EndToEnd, MissingTrackShowsOuchAndEndsWithFailure) {
         << log;
 }
 
-TEST_F(EndToEnd, DragWithoutWindowManager) {
+// The drags, without a window manager (false) and under openbox (true).
+class Drag : public EndToEndUnderWindowManager, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        if (GetParam()) UseWindowManager();
+    }
+};
+
+TEST_P(Drag, KeepsTheGrabbedPointUnderTheCursor) {
     disc = StartDisc(MakeDirectory(3000));
     std::string window = AwaitWindow(DiscTitle);
     ASSERT_FALSE(window.empty());
@@ -385,14 +227,28 @@ TEST_F(EndToEnd, DragWithoutWindowManager) {
     EXPECT_EQ(AwaitExit(&disc), 0);
 }
 
-TEST_F(EndToEndUnderWindowManager, Drag) {
+TEST_P(Drag, InEqualStepsMovesTheWindowByTheWholeMotion) {
     disc = StartDisc(MakeDirectory(3000));
     std::string window = AwaitWindow(DiscTitle);
     ASSERT_FALSE(window.empty());
-    DragsKeepTheGrabbedPointUnderTheCursor(window);
+    EqualStepsMoveTheWindowByTheWholeMotion(window);
     PressKey(window, "q");
     EXPECT_EQ(AwaitExit(&disc), 0);
 }
+
+TEST_P(Drag, QuicklyOutOfTheWindowFollowsThePointer) {
+    disc = StartDisc(MakeDirectory(3000));
+    std::string window = AwaitWindow(DiscTitle);
+    ASSERT_FALSE(window.empty());
+    FastDragsOutOfTheWindowFollowThePointer(window);
+    PressKey(window, "q");
+    EXPECT_EQ(AwaitExit(&disc), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, Drag, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "UnderWindowManager" : "WithoutWindowManager";
+                         });
 
 // Pressing on the progress bar and dragging along it seeks: the bar's fill
 // jumps to where the button went up.
@@ -400,6 +256,9 @@ TEST_F(EndToEnd, SeekByPressingAndDraggingOnTheProgressBar) {
     disc = StartDisc(MakeDirectory(3000));
     std::string window = AwaitWindow(DiscTitle);
     ASSERT_FALSE(window.empty());
+    // The player is drawn once the track is loaded, which a sanitizer build on
+    // a busy machine may take seconds for; then it plays for a second.
+    for (int i = 0; i < 100 && !ShowsThePlayer(ReadWindowPixels(window)); i++) Pause(100);
     Pause(1000);
     // Played for a second or two of a 78 s track: the bar is dark from x = 40 on.
     WindowPixels before = ReadWindowPixels(window);

@@ -16,6 +16,7 @@
 #include "platform/null/null_window.h"
 #include "player/track.h"
 #include "shell/entry.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -33,10 +34,7 @@ int RunWholeProgram() {
 class WholeRun : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/entry_test_XXXXXX";
-        directory = mkdtemp(pattern);
-        previous = getcwd(nullptr, 0);
-        ASSERT_EQ(chdir(directory.c_str()), 0);
+        ASSERT_TRUE(EnterScratchDirectory(&scratch, "entry_test_"));
         NullResetWindow();
         NullWindow.offerSwapInterval = true;
         KeepRunning.store(1);
@@ -45,10 +43,7 @@ class WholeRun : public ::testing::Test {
     }
     void TearDown() override {
         ReleaseTrackImage();
-        ASSERT_EQ(chdir(previous), 0);
-        free(previous);
-        std::string command = "rm -rf '" + directory + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
+        ASSERT_TRUE(LeaveScratchDirectory(&scratch));
     }
     // Writes a small track of 300 frames.
     void WriteTrack() {
@@ -57,18 +52,14 @@ class WholeRun : public ::testing::Test {
             bytes.insert(bytes.end(), {0xFF, 0xFB, 0x90, 0x44});
             bytes.insert(bytes.end(), 413, 0);
         }
-        FILE* file = fopen(TrackFileName, "wb");
-        ASSERT_NE(file, nullptr);
-        fwrite(bytes.data(), 1, bytes.size(), file);
-        fclose(file);
+        ASSERT_TRUE(WriteWholeFile(TrackFileName, bytes));
     }
     // The position of name in the recorded calls, or -1.
     static int EventIndex(const std::string& name) {
         auto found = std::find(NullWindow.events.begin(), NullWindow.events.end(), name);
         return found == NullWindow.events.end() ? -1 : (int)(found - NullWindow.events.begin());
     }
-    std::string directory;
-    char* previous = nullptr;
+    ScratchDirectory scratch;
 };
 
 TEST_F(WholeRun, StartsUpInOrderRunsUntilQAndEndsWithStatusZero) {

@@ -1,7 +1,8 @@
 // wine_end_to_end_test.cpp - the Windows program under Wine in a virtual X
 // server: musicdisc.exe, copied alone into a temporary directory with a short
-// generated track, is looked at with xdotool, xwininfo and the X server's own
-// pixels, and driven with X key events. Its sound goes to ALSA's file plugin
+// generated track, is looked at with xwininfo and the X server's own pixels,
+// and driven with X key events (the helpers it shares with the Linux
+// program's end-to-end tests are in tests/support/). Its sound goes to ALSA's file plugin
 // (an .asoundrc in a temporary HOME), which records what DirectSound played;
 // Wine mixes at its own rate, so the recording is resampled to 44100 Hz and
 // matched against mp3decode's output by correlation.
@@ -9,10 +10,9 @@
 // Run by tests/windows/run_windows_tests.sh, which makes the Wine prefix and
 // the X server and sets MUSICDISC_WINDOWS_BUILD (where musicdisc.exe is) and
 // MUSICDISC_WINE (the wine64 loader).
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "tests/support/x_desktop.h"
+// After GoogleTest: X11 defines names such as None.
+#include "tests/support/window_pixels.h"
 
 #include <cmath>
 #include <cstdio>
@@ -28,90 +28,13 @@
 
 namespace {
 
-const char TitlePattern[] = "^\\[velmar_038\\] jx :: droneclerk mix$";
-const char TrackName[] = "[velmar_038]_brindlex_[jx]_-_droneclerk_mix.mp3";
-
-// >> Processes and windows
-
-// What a shell command prints on its standard output.
-std::string Output(const std::string& command) {
-    std::string text;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return text;
-    char buffer[4096];
-    size_t count;
-    while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, count);
-    pclose(pipe);
-    return text;
-}
-
-// The number printed after a label, or -1.
-int NumberAfter(const std::string& text, const std::string& label) {
-    size_t at = text.find(label);
-    if (at == std::string::npos) return -1;
-    return atoi(text.c_str() + at + label.size());
-}
-
-// Sleeps for the given time.
-void Pause(int milliseconds) {
-    usleep((useconds_t)milliseconds * 1000);
-}
-
-// A window's place and size on the screen.
-struct Geometry {
-    int x, y, width, height; // left, top, width and height in pixels
-};
-// The window's geometry as xwininfo reports it.
-Geometry GeometryOf(unsigned long id) {
-    std::string info = Output("timeout 5 xwininfo -id " + std::to_string(id));
-    return {NumberAfter(info, "Absolute upper-left X:"),
-            NumberAfter(info, "Absolute upper-left Y:"), NumberAfter(info, "Width:"),
-            NumberAfter(info, "Height:")};
-}
-
-// Waits up to 30 s for a viewable window whose title matches the pattern; 0 if none.
-unsigned long AwaitWindow(const std::string& pattern) {
-    for (int i = 0; i < 300; i++) {
-        std::string found = Output("timeout 5 xdotool search --name '" + pattern + "' 2>/dev/null");
-        const char* text = found.c_str();
-        char* end = nullptr;
-        for (unsigned long id = strtoul(text, &end, 10); end != text;
-             id = strtoul(text, &end, 10)) {
-            text = end;
-            std::string info = Output("timeout 5 xwininfo -id " + std::to_string(id));
-            if (info.find("IsViewable") != std::string::npos) return id;
-        }
-        Pause(100);
-    }
-    return 0;
-}
-
-// Waits up to ten seconds for the window to reach the geometry; the last one seen.
-Geometry AwaitGeometry(unsigned long id, Geometry wanted) {
-    Geometry geometry = GeometryOf(id);
-    for (int i = 0; i < 100; i++) {
-        if (geometry.x == wanted.x && geometry.y == wanted.y && geometry.width == wanted.width &&
-            geometry.height == wanted.height)
-            break;
-        Pause(100);
-        geometry = GeometryOf(id);
-    }
-    return geometry;
-}
-
-// Types one key (an xdotool key name) into the window.
-void PressKey(unsigned long id, const char* key) {
-    Output("timeout 5 xdotool windowfocus --sync " + std::to_string(id) + " key " + key +
-           " 2>/dev/null");
-}
+// >> The program's directory and process
 
 // The environment value, or "" when it is not set.
 std::string Environment(const char* name) {
     const char* value = getenv(name);
     return value ? value : "";
 }
-
-// >> The program's directory and process
 
 // A temporary directory holding musicdisc.exe, a track of the given frames
 // (none for 0) and a HOME whose ALSA default device records into out.wav.
@@ -132,7 +55,7 @@ std::string MakeDirectory(int trackFrames) {
     if (trackFrames > 0) {
         std::string command = std::string("cd '") + directory + "' && '" + TEST_BINARY_DIR +
                               "/make_track' --frames " + std::to_string(trackFrames) + " '" +
-                              TrackName + "' >/dev/null 2>&1";
+                              DiscTrackName + "' >/dev/null 2>&1";
         if (system(command.c_str()) != 0) return "";
     }
     return directory;
@@ -160,20 +83,6 @@ pid_t StartDisc(const std::string& directory, const char* workingDirectory = nul
         _exit(127);
     }
     return pid;
-}
-
-// Waits up to the given time for the program to end; its exit status, or -1.
-int AwaitExit(pid_t* pid, int seconds) {
-    for (int i = 0; *pid > 0; i++) {
-        int status = 0;
-        if (waitpid(*pid, &status, WNOHANG) == *pid) {
-            *pid = 0;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        if (i >= seconds * 10) break;
-        Pause(100);
-    }
-    return -1;
 }
 
 // >> Pixels
@@ -204,39 +113,9 @@ bool Opaque(const FramePicture& picture, int x, int y) {
     return picture.bytes[(y * 500 + x) * 2 + 1] == 255;
 }
 
-// The window's pixels as the X server holds them.
-struct WindowPixels {
-    int width = 0;                // pixels per row
-    int height = 0;               // rows
-    std::vector<uint32_t> pixels; // 0xRRGGBB, rows from the top
-};
-
-// Reads the window's pixels from the X server; false when it cannot.
-bool Capture(unsigned long id, WindowPixels* window) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return false;
-    XWindowAttributes attributes;
-    bool ok = XGetWindowAttributes(display, id, &attributes) != 0;
-    XImage* image =
-        ok ? XGetImage(display, id, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap)
-           : nullptr;
-    if (image) {
-        window->width = attributes.width;
-        window->height = attributes.height;
-        window->pixels.resize((size_t)window->width * window->height);
-        for (int y = 0; y < window->height; y++)
-            for (int x = 0; x < window->width; x++)
-                window->pixels[(size_t)y * window->width + x] =
-                    (uint32_t)XGetPixel(image, x, y) & 0xFFFFFF;
-        XDestroyImage(image);
-    }
-    XCloseDisplay(display);
-    return image != nullptr;
-}
-
 // One colour component (shift 16 red, 8 green, 0 blue) of the pixel at (x, y).
 int Component(const WindowPixels& window, int x, int y, int shift) {
-    return (window.pixels[(size_t)y * window.width + x] >> shift) & 0xFF;
+    return (window.At(x, y) >> shift) & 0xFF;
 }
 
 // Rows of the overlay where text is added on top of the picture.
@@ -281,7 +160,7 @@ int DigitPixels(const WindowPixels& window, const FramePicture& picture, int cen
 bool Differs(const WindowPixels& a, const WindowPixels& b, int x0, int y0, int x1, int y1) {
     for (int y = y0; y < y1; y++)
         for (int x = x0; x < x1; x++)
-            if (a.pixels[(size_t)y * a.width + x] != b.pixels[(size_t)y * b.width + x]) return true;
+            if (a.At(x, y) != b.At(x, y)) return true;
     return false;
 }
 
@@ -381,22 +260,17 @@ TEST_F(WineEndToEnd, CentredWindowDrawsPlaysDoublesOnDAndEndsOnQ) {
     directory = MakeDirectory(600);
     ASSERT_FALSE(directory.empty()) << "cannot make the program's directory";
     pid = StartDisc(directory);
-    unsigned long window = AwaitWindow(TitlePattern);
-    ASSERT_NE(window, 0u) << "no window titled [velmar_038] jx :: droneclerk mix";
+    std::string window = AwaitWindow(DiscTitle);
+    ASSERT_FALSE(window.empty()) << "no window titled " << DiscTitle;
 
-    std::string root = Output("xwininfo -root");
-    int screenWidth = NumberAfter(root, "Width:"), screenHeight = NumberAfter(root, "Height:");
-    Geometry geometry = GeometryOf(window);
-    EXPECT_EQ(geometry.width, 500);
-    EXPECT_EQ(geometry.height, 500);
-    EXPECT_EQ(geometry.x, (screenWidth - 500) / 2);
-    EXPECT_EQ(geometry.y, (screenHeight - 500) / 2);
+    Geometry geometry = ExpectCentredAtNormalSize(window);
 
     // The picture and both time displays are drawn (within 30 s of the window
     // showing, for a slow start), and the elapsed time runs.
     WindowPixels first, second;
     for (int i = 0; i < 120; i++) {
-        ASSERT_TRUE(Capture(window, &first));
+        first = ReadWindowPixels(window);
+        ASSERT_FALSE(first.rgb.empty()) << "cannot read the window's pixels";
         ASSERT_EQ(first.width, 500);
         if (PictureMatch(first, picture) > 0.95 && DigitPixels(first, picture, 48) > 20 &&
             DigitPixels(first, picture, 233) > 20)
@@ -404,7 +278,8 @@ TEST_F(WineEndToEnd, CentredWindowDrawsPlaysDoublesOnDAndEndsOnQ) {
         Pause(250);
     }
     Pause(1000);
-    ASSERT_TRUE(Capture(window, &second));
+    second = ReadWindowPixels(window);
+    ASSERT_FALSE(second.rgb.empty()) << "cannot read the window's pixels";
     ASSERT_EQ(second.width, 500);
     EXPECT_GT(PictureMatch(second, picture), 0.95);
     EXPECT_GT(DigitPixels(second, picture, 48), 20) << "no elapsed time";
@@ -412,18 +287,7 @@ TEST_F(WineEndToEnd, CentredWindowDrawsPlaysDoublesOnDAndEndsOnQ) {
     EXPECT_TRUE(Differs(first, second, 18, 442, 78, 450)) << "the elapsed time stands still";
 
     // D doubles the window about its centre; D again brings it back.
-    PressKey(window, "d");
-    Geometry doubled = AwaitGeometry(window, {geometry.x - 250, geometry.y - 250, 1000, 1000});
-    EXPECT_EQ(doubled.width, 1000);
-    EXPECT_EQ(doubled.height, 1000);
-    EXPECT_EQ(doubled.x, geometry.x - 250);
-    EXPECT_EQ(doubled.y, geometry.y - 250);
-    PressKey(window, "d");
-    Geometry back = AwaitGeometry(window, geometry);
-    EXPECT_EQ(back.width, 500);
-    EXPECT_EQ(back.height, 500);
-    EXPECT_EQ(back.x, geometry.x);
-    EXPECT_EQ(back.y, geometry.y);
+    ExpectDoubledAndBackOnD(window, geometry);
 
     EXPECT_EQ(AwaitExit(&pid, 0), -1) << "ended before Q";
     PressKey(window, "q");
@@ -438,7 +302,7 @@ TEST_F(WineEndToEnd, CentredWindowDrawsPlaysDoublesOnDAndEndsOnQ) {
                            directory + "/recording.raw' 2>/dev/null";
     ASSERT_EQ(system(resample.c_str()), 0) << "no readable recording";
     std::string decode = std::string("'") + TEST_BINARY_DIR + "/mp3decode' '" + directory + "/" +
-                         TrackName + "' '" + directory + "/track.raw' 2>/dev/null";
+                         DiscTrackName + "' '" + directory + "/track.raw' 2>/dev/null";
     ASSERT_EQ(system(decode.c_str()), 0);
     std::vector<float> recording = ReadMono(directory + "/recording.raw");
     std::vector<float> reference = ReadMono(directory + "/track.raw");
@@ -454,13 +318,14 @@ TEST_F(WineEndToEnd, TrackBesideTheProgramIsFoundFromAnotherDirectory) {
     ASSERT_FALSE(directory.empty()) << "cannot make the program's directory";
     std::filesystem::create_directory(directory + "/elsewhere");
     pid = StartDisc(directory, "elsewhere");
-    unsigned long window = AwaitWindow(TitlePattern);
-    ASSERT_NE(window, 0u) << "no window titled [velmar_038] jx :: droneclerk mix";
+    std::string window = AwaitWindow(DiscTitle);
+    ASSERT_FALSE(window.empty()) << "no window titled " << DiscTitle;
     // Frames are drawn only once the track is loaded and playing.
     WindowPixels frame;
     bool drawn = false;
     for (int i = 0; i < 120 && !drawn; i++) {
-        ASSERT_TRUE(Capture(window, &frame));
+        frame = ReadWindowPixels(window);
+        ASSERT_FALSE(frame.rgb.empty()) << "cannot read the window's pixels";
         drawn = frame.width == 500 && DigitPixels(frame, picture, 48) > 20;
         if (!drawn) Pause(250);
     }
@@ -473,9 +338,9 @@ TEST_F(WineEndToEnd, MissingTrackShowsOuchAndEndsWithFailure) {
     directory = MakeDirectory(0);
     ASSERT_FALSE(directory.empty()) << "cannot make the program's directory";
     pid = StartDisc(directory);
-    unsigned long box = AwaitWindow("^Ouch!$");
-    ASSERT_NE(box, 0u) << "no message box";
-    EXPECT_NE(AwaitWindow(TitlePattern), 0u) << "the box has no main window";
+    std::string box = AwaitWindow("Ouch!");
+    ASSERT_FALSE(box.empty()) << "no message box";
+    EXPECT_FALSE(AwaitWindow(DiscTitle).empty()) << "the box has no main window";
     EXPECT_EQ(AwaitExit(&pid, 0), -1) << "ended before the box was closed";
     PressKey(box, "Return");
     int status = AwaitExit(&pid, 30);
@@ -494,50 +359,20 @@ TEST_F(WineEndToEnd, MissingTrackShowsOuchAndEndsWithFailure) {
 constexpr int MouseTrackFrames = 3104 + 700;
 
 // Window pixels of the controls' centres.
-struct Spot {
-    int x, y; // window pixel
-};
-constexpr Spot CloseSpot = {483, 17}, MinimiseSpot = {453, 17}, PlaySpot = {128, 478},
-               PauseSpot = {164, 478}, PreviousSpot = {90, 478}, NextSpot = {244, 478},
-               StopSpot = {203, 478};
+constexpr Point CloseSpot = {483, 17}, MinimiseSpot = {453, 17}, PlaySpot = {128, 478},
+                PauseSpot = {164, 478}, PreviousSpot = {90, 478}, NextSpot = {244, 478},
+                StopSpot = {203, 478};
 
-// Where the pointer is on the screen.
-Spot PointerPosition() {
-    std::string location = Output("timeout 5 xdotool getmouselocation");
-    return {NumberAfter(location, "x:"), NumberAfter(location, "y:")};
-}
-
-// Moves the pointer to a window pixel and waits until it is there (xdotool
-// waits for a move, so a pointer already there is left alone).
-void MovePointerTo(unsigned long id, int x, int y) {
-    Geometry geometry = GeometryOf(id);
-    Spot pointer = PointerPosition();
-    if (pointer.x == geometry.x + x && pointer.y == geometry.y + y) return;
-    Output("timeout 5 xdotool mousemove --sync " + std::to_string(geometry.x + x) + " " +
-           std::to_string(geometry.y + y));
-}
-
-// Clicks the left button at a window pixel.
-void ClickAt(unsigned long id, Spot spot) {
-    MovePointerTo(id, spot.x, spot.y);
-    Output("timeout 5 xdotool mousedown 1 sleep 0.1 mouseup 1");
-}
-
-// Waits up to five seconds for the window to reach the position; the last one seen.
-Geometry AwaitPosition(unsigned long id, int x, int y) {
-    Geometry geometry = GeometryOf(id);
-    for (int i = 0; i < 50 && (geometry.x != x || geometry.y != y); i++) {
-        Pause(100);
-        geometry = GeometryOf(id);
-    }
-    return geometry;
+// Clicks the left button on a control.
+void ClickOn(const std::string& id, Point spot) {
+    ClickAt(id, spot.x, spot.y);
 }
 
 // The first column of the progress bar (row 423) that its fill does not
 // reach: 23 for an empty bar, 263 for a full one; -1 without a capture.
-int FillEnd(unsigned long id) {
-    WindowPixels window;
-    if (!Capture(id, &window) || window.width != 500) return -1;
+int FillEnd(const std::string& id) {
+    WindowPixels window = ReadWindowPixels(id);
+    if (window.width != 500) return -1;
     int x = 23;
     while (x < 263 && Component(window, x, 423, 16) > 100 && Component(window, x, 423, 8) > 100)
         x++;
@@ -545,7 +380,7 @@ int FillEnd(unsigned long id) {
 }
 
 // Waits up to ten seconds for the bar's fill to end between first and last.
-int AwaitFillEnd(unsigned long id, int first, int last) {
+int AwaitFillEnd(const std::string& id, int first, int last) {
     int end = FillEnd(id);
     for (int i = 0; i < 100 && (end < first || end > last); i++) {
         Pause(100);
@@ -554,18 +389,11 @@ int AwaitFillEnd(unsigned long id, int first, int last) {
     return end;
 }
 
-// The elapsed-time display's pixels (its digits on the picture).
-WindowPixels ElapsedTime(unsigned long id) {
-    WindowPixels window;
-    Capture(id, &window);
-    return window;
-}
-
 // True when the elapsed time shown changes within the given time.
-bool TimeRuns(unsigned long id, int milliseconds) {
-    WindowPixels before = ElapsedTime(id);
+bool TimeRuns(const std::string& id, int milliseconds) {
+    WindowPixels before = ReadWindowPixels(id);
     Pause(milliseconds);
-    WindowPixels after = ElapsedTime(id);
+    WindowPixels after = ReadWindowPixels(id);
     return before.width == 500 && after.width == 500 && Differs(before, after, 18, 442, 78, 450);
 }
 
@@ -600,19 +428,18 @@ double LoudnessOfTheNext(const std::string& directory, int milliseconds) {
 }
 
 // Starts the program with the mouse tests' track and waits until it draws.
-unsigned long StartAndAwaitPlayer(const std::string& directory, pid_t* pid,
-                                  const FramePicture& picture,
-                                  const std::vector<std::string>& environment = {}) {
+std::string StartAndAwaitPlayer(const std::string& directory, pid_t* pid,
+                                const FramePicture& picture,
+                                const std::vector<std::string>& environment = {}) {
     *pid = StartDisc(directory, nullptr, environment);
-    unsigned long window = AwaitWindow(TitlePattern);
-    if (window == 0) return 0;
+    std::string window = AwaitWindow(DiscTitle);
+    if (window.empty()) return "";
     for (int i = 0; i < 120; i++) {
-        WindowPixels frame;
-        if (Capture(window, &frame) && frame.width == 500 && DigitPixels(frame, picture, 48) > 20)
-            return window;
+        WindowPixels frame = ReadWindowPixels(window);
+        if (frame.width == 500 && DigitPixels(frame, picture, 48) > 20) return window;
         Pause(250);
     }
-    return 0;
+    return "";
 }
 
 // Each player control clicked: pause stops the time and the sound, play goes
@@ -622,39 +449,39 @@ unsigned long StartAndAwaitPlayer(const std::string& directory, pid_t* pid,
 TEST_F(WineEndToEnd, PlayerControlsClickedActOnTheTimeTheBarAndTheSound) {
     directory = MakeDirectory(MouseTrackFrames);
     ASSERT_FALSE(directory.empty()) << "cannot make the program's directory";
-    unsigned long window = StartAndAwaitPlayer(directory, &pid, picture);
-    ASSERT_NE(window, 0u) << "the player was not drawn";
+    std::string window = StartAndAwaitPlayer(directory, &pid, picture);
+    ASSERT_FALSE(window.empty()) << "the player was not drawn";
     EXPECT_TRUE(TimeRuns(window, 600)) << "the elapsed time stands still";
     EXPECT_GT(LoudnessOfTheNext(directory, 800), 300) << "no sound while playing";
 
-    ClickAt(window, PauseSpot);
+    ClickOn(window, PauseSpot);
     Pause(700); // the fade-out
     EXPECT_FALSE(TimeRuns(window, 600)) << "the time runs on after pause";
     EXPECT_LT(LoudnessOfTheNext(directory, 800), 30) << "sound after pause";
 
-    ClickAt(window, PlaySpot);
+    ClickOn(window, PlaySpot);
     Pause(500);
     EXPECT_TRUE(TimeRuns(window, 600)) << "the time stands still after play";
     EXPECT_GT(LoudnessOfTheNext(directory, 800), 300) << "no sound after play";
 
     // The second section starts at frame 3104 of 3804: the fill to column 218.
-    ClickAt(window, NextSpot);
+    ClickOn(window, NextSpot);
     int end = AwaitFillEnd(window, 214, 235);
     EXPECT_GE(end, 214) << "next did not reach the second section";
     EXPECT_LE(end, 235);
     // Soon after a section's start, previous goes to the section before.
-    ClickAt(window, PreviousSpot);
+    ClickOn(window, PreviousSpot);
     end = AwaitFillEnd(window, 23, 30);
     EXPECT_LE(end, 30) << "previous did not go back to the first section";
 
-    ClickAt(window, StopSpot);
+    ClickOn(window, StopSpot);
     EXPECT_EQ(AwaitFillEnd(window, 23, 23), 23) << "stop did not empty the bar";
     Pause(700);
     EXPECT_FALSE(TimeRuns(window, 600)) << "the time runs on after stop";
     EXPECT_LT(LoudnessOfTheNext(directory, 800), 30) << "sound after stop";
 
     EXPECT_EQ(AwaitExit(&pid, 0), -1) << "ended before close";
-    ClickAt(window, CloseSpot);
+    ClickOn(window, CloseSpot);
     EXPECT_EQ(AwaitExit(&pid, 30), 0);
 }
 
@@ -664,15 +491,15 @@ TEST_F(WineEndToEnd, PlayerControlsClickedActOnTheTimeTheBarAndTheSound) {
 TEST_F(WineEndToEnd, SeekByClickAndByPressAndDragOnTheBar) {
     directory = MakeDirectory(MouseTrackFrames);
     ASSERT_FALSE(directory.empty()) << "cannot make the program's directory";
-    unsigned long window = StartAndAwaitPlayer(directory, &pid, picture);
-    ASSERT_NE(window, 0u) << "the player was not drawn";
+    std::string window = StartAndAwaitPlayer(directory, &pid, picture);
+    ASSERT_FALSE(window.empty()) << "the player was not drawn";
 
-    ClickAt(window, {143, 423}); // point 120 of 240: the middle
+    ClickOn(window, {143, 423}); // point 120 of 240: the middle
     int end = AwaitFillEnd(window, 141, 147);
     EXPECT_GE(end, 141) << "the click did not seek";
     EXPECT_LE(end, 147);
 
-    MovePointerTo(window, 60, 423);
+    MoveCursorToWindowPixel(window, 60, 423);
     Output("timeout 5 xdotool mousedown 1");
     for (int i = 0; i < 7; i++) {
         Output("timeout 5 xdotool mousemove_relative --sync -- 20 0");
@@ -685,14 +512,14 @@ TEST_F(WineEndToEnd, SeekByClickAndByPressAndDragOnTheBar) {
 
     // Pressed on the bar, let go far below the window: the press ends there,
     // and a later move over the bar with no button seeks nothing.
-    MovePointerTo(window, 80, 423);
+    MoveCursorToWindowPixel(window, 80, 423);
     Output("timeout 5 xdotool mousedown 1");
     Output("timeout 5 xdotool mousemove_relative --sync -- 0 300");
     Output("timeout 5 xdotool mouseup 1");
     end = AwaitFillEnd(window, 77, 83);
     EXPECT_GE(end, 77);
     EXPECT_LE(end, 83);
-    MovePointerTo(window, 240, 423);
+    MoveCursorToWindowPixel(window, 240, 423);
     Pause(500);
     end = FillEnd(window);
     EXPECT_GE(end, 77) << "a move without the button seeked";
@@ -705,10 +532,10 @@ TEST_F(WineEndToEnd, SeekByClickAndByPressAndDragOnTheBar) {
 // pointer moves by each step (waiting pause ms after each), and the window
 // must end where the pointer's motion says; with check, also after every
 // step. Returns false when it did not.
-bool DragAndCheck(unsigned long id, Spot grab, const std::vector<Spot>& steps, int pause,
+bool DragAndCheck(const std::string& id, Point grab, const std::vector<Point>& steps, int pause,
                   bool check, const std::string& what) {
     Geometry start = GeometryOf(id);
-    MovePointerTo(id, grab.x, grab.y);
+    MoveCursorToWindowPixel(id, grab.x, grab.y);
     Output("timeout 5 xdotool mousedown 1");
     int dx = 0, dy = 0;
     bool followed = true;
@@ -726,7 +553,7 @@ bool DragAndCheck(unsigned long id, Spot grab, const std::vector<Spot>& steps, i
         }
     }
     Geometry end = AwaitPosition(id, start.x + dx, start.y + dy);
-    Spot pointer = PointerPosition();
+    Point pointer = CursorPosition();
     Output("timeout 5 xdotool mouseup 1");
     Pause(150);
     EXPECT_EQ(end.x - start.x, dx) << what;
@@ -743,8 +570,8 @@ bool DragAndCheck(unsigned long id, Spot grab, const std::vector<Spot>& steps, i
 TEST_F(WineEndToEnd, SlowAndFastDragsMoveTheWindowWithThePointer) {
     directory = MakeDirectory(MouseTrackFrames);
     ASSERT_FALSE(directory.empty()) << "cannot make the program's directory";
-    unsigned long window = StartAndAwaitPlayer(directory, &pid, picture);
-    ASSERT_NE(window, 0u) << "the player was not drawn";
+    std::string window = StartAndAwaitPlayer(directory, &pid, picture);
+    ASSERT_FALSE(window.empty()) << "the player was not drawn";
 
     DragAndCheck(window, {300, 200},
                  {{5, 0},
@@ -759,7 +586,7 @@ TEST_F(WineEndToEnd, SlowAndFastDragsMoveTheWindowWithThePointer) {
                   {12, 12}},
                  0, true, "slow drag");
     for (int pause : {30, 400})
-        DragAndCheck(window, {300, 200}, std::vector<Spot>(5, {20, 10}), pause, false,
+        DragAndCheck(window, {300, 200}, std::vector<Point>(5, {20, 10}), pause, false,
                      "five steps of (20,10) " + std::to_string(pause) + " ms apart");
     for (int round = 0; round < 3; round++) {
         int sign = round % 2 == 0 ? 1 : -1;
@@ -790,11 +617,11 @@ TEST_F(WineEndToEnd, LinksReachTheBrowser) {
         opener << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << directory << "/opened.txt'\n";
     }
     std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
-    unsigned long window =
+    std::string window =
         StartAndAwaitPlayer(directory, &pid, picture, {"PATH=" + bin + ":" + Environment("PATH")});
-    ASSERT_NE(window, 0u) << "the player was not drawn";
+    ASSERT_FALSE(window.empty()) << "the player was not drawn";
     const struct {
-        Spot spot;
+        Point spot;
         const char* address;
     } links[] = {
         {{150, 445}, "http://www.velmar.example/index.php?GO=mp3&ID=38"},
@@ -804,7 +631,7 @@ TEST_F(WineEndToEnd, LinksReachTheBrowser) {
     };
     std::string expected;
     for (const auto& link : links) {
-        ClickAt(window, link.spot);
+        ClickOn(window, link.spot);
         expected += std::string(link.address) + "\n";
         std::string opened;
         for (int i = 0; i < 100 && opened != expected; i++) {
@@ -819,32 +646,7 @@ TEST_F(WineEndToEnd, LinksReachTheBrowser) {
 
 // >> Under a window manager
 
-// A window manager (Debian's openbox) on the test's display.
-pid_t StartWindowManager() {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
-        execlp("openbox", "openbox", "--sm-disable", (char*)nullptr);
-        _exit(127);
-    }
-    for (int i = 0; i < 100; i++) {
-        if (Output("timeout 5 xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
-            std::string::npos)
-            break;
-        Pause(100);
-    }
-    return pid;
-}
-
-// Ends the window manager; the next tests run without one.
-void StopWindowManager(pid_t pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    Output("timeout 5 xprop -root -remove _NET_SUPPORTING_WM_CHECK 2>/dev/null");
-}
-
-// The same tests under openbox.
+// The Wine tests under openbox.
 class WineEndToEndUnderWindowManager : public WineEndToEnd {
   protected:
     void SetUp() override {
@@ -856,24 +658,10 @@ class WineEndToEndUnderWindowManager : public WineEndToEnd {
     }
     void TearDown() override {
         WineEndToEnd::TearDown();
-        StopWindowManager(manager);
+        StopWindowManager(&manager);
     }
-    pid_t manager = 0;
+    WindowManager manager = {0};
 };
-
-// The window's _NET_WM_STATE as the window manager keeps it.
-std::string WindowState(unsigned long id) {
-    return Output("timeout 5 xprop -id " + std::to_string(id) + " _NET_WM_STATE");
-}
-
-// Waits up to ten seconds for the window's state to hold (or not) the word.
-bool AwaitState(unsigned long id, const std::string& word, bool present) {
-    for (int i = 0; i < 100; i++) {
-        if ((WindowState(id).find(word) != std::string::npos) == present) return true;
-        Pause(100);
-    }
-    return false;
-}
 
 // The minimise control hides the window; the music goes on meanwhile and
 // the player's time with it; restored, the window draws the player again,
@@ -881,8 +669,8 @@ bool AwaitState(unsigned long id, const std::string& word, bool present) {
 TEST_F(WineEndToEndUnderWindowManager, MinimiseRestoreAndAlwaysOnTop) {
     directory = MakeDirectory(MouseTrackFrames);
     ASSERT_FALSE(directory.empty()) << "cannot make the program's directory";
-    unsigned long window = StartAndAwaitPlayer(directory, &pid, picture);
-    ASSERT_NE(window, 0u) << "the player was not drawn";
+    std::string window = StartAndAwaitPlayer(directory, &pid, picture);
+    ASSERT_FALSE(window.empty()) << "the player was not drawn";
 
     PressKey(window, "a");
     EXPECT_TRUE(AwaitState(window, "_NET_WM_STATE_ABOVE", true)) << WindowState(window);
@@ -890,22 +678,22 @@ TEST_F(WineEndToEndUnderWindowManager, MinimiseRestoreAndAlwaysOnTop) {
     EXPECT_TRUE(AwaitState(window, "_NET_WM_STATE_ABOVE", false)) << WindowState(window);
 
     int before = FillEnd(window);
-    ClickAt(window, MinimiseSpot);
+    ClickOn(window, MinimiseSpot);
     EXPECT_TRUE(AwaitState(window, "_NET_WM_STATE_HIDDEN", true)) << WindowState(window);
-    EXPECT_EQ(Output("timeout 5 xwininfo -id " + std::to_string(window)).find("IsViewable"),
-              std::string::npos)
+    EXPECT_EQ(Output("timeout 5 xwininfo -id " + window).find("IsViewable"), std::string::npos)
         << "still on the screen";
     EXPECT_GT(LoudnessOfTheNext(directory, 3000), 300) << "the music stopped while minimised";
     EXPECT_EQ(AwaitExit(&pid, 0), -1) << "ended while minimised";
 
-    Output("timeout 5 xdotool windowactivate " + std::to_string(window));
+    Output("timeout 5 xdotool windowactivate " + window);
     EXPECT_TRUE(AwaitState(window, "_NET_WM_STATE_HIDDEN", false)) << WindowState(window);
     WindowPixels shown;
     bool drawn = false;
     for (int i = 0; i < 40 && !drawn; i++) {
         Pause(250);
-        drawn = Capture(window, &shown) && shown.width == 500 &&
-                PictureMatch(shown, picture) > 0.95 && DigitPixels(shown, picture, 48) > 20;
+        shown = ReadWindowPixels(window);
+        drawn = shown.width == 500 && PictureMatch(shown, picture) > 0.95 &&
+                DigitPixels(shown, picture, 48) > 20;
     }
     EXPECT_TRUE(drawn) << "the player is not drawn after the restore";
     // 3.5 s and more of the 99 s track went by: at least 8 columns of the bar.
