@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "mp3_test_util.h"
+#include "version.h"
 
 namespace {
 
@@ -109,6 +110,9 @@ TEST(Mp3decode, UsageAndInputItCannotUse) {
     };
     EXPECT_EQ(RunCommand(Tool + " --help >" + log + " 2>&1"), 0);
     EXPECT_NE(message().find("usage: mp3decode IN.mp3 OUT"), std::string::npos);
+    // The disc's one version number, as the project gives it.
+    EXPECT_EQ(RunCommand(Tool + " --version >" + log + " 2>&1"), 0);
+    EXPECT_EQ(message(), "mp3decode (musicdisc) " MUSICDISC_VERSION_TEXT "\n");
     EXPECT_EQ(RunCommand(Tool + " only-one-argument >" + log + " 2>&1"), 2);
     EXPECT_NE(message().find("usage:"), std::string::npos);
 

@@ -42,8 +42,9 @@ inline std::string MakeDirectory(int trackFrames) {
 // Starts build/musicdisc in directory with its sound recorded by the disk
 // driver into DiscAudioFile. diskAudioDelay, when not 0, is the driver's
 // pause in milliseconds after each device buffer (SDL_DISKAUDIODELAY); 0
-// keeps the driver's own real-time pacing. environment holds further
-// "NAME=value" settings for the program.
+// keeps the driver's own real-time pacing. The user's data directory is
+// DIRECTORY/data. environment holds further "NAME=value" settings for the
+// program.
 inline DiscProcess StartDisc(const std::string& directory, int diskAudioDelay = 0,
                              const std::vector<std::string>& environment = {},
                              const std::string& program = std::string(TEST_BINARY_DIR) +
@@ -65,6 +66,8 @@ inline DiscProcess StartDisc(const std::string& directory, int diskAudioDelay = 
         const char* asan = getenv("ASAN_OPTIONS");
         std::string options = std::string(asan ? asan : "") + ":detect_leaks=0";
         setenv("ASAN_OPTIONS", options.c_str(), 1);
+        // The user's own data directory never lends a run its track.
+        setenv("XDG_DATA_HOME", (directory + "/data").c_str(), 1);
         for (const std::string& setting : environment) {
             size_t equals = setting.find('=');
             setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "version.h"
+
 namespace {
 
 // True when the window shows the player: the grille right of the scene lit,
@@ -201,11 +203,14 @@ TEST_F(EndToEnd, MissingTrackShowsOuchAndEndsWithFailure) {
     int status = AwaitExit(&disc);
     EXPECT_GT(status, 0);
     EXPECT_LT(status, 128); // an exit status, not a crash or a kill
-    // The terminal names both places the track was looked for.
+    // The terminal names every place the track was looked for.
     std::string log = Output("cat '" + disc.directory + "/disc.log'");
     EXPECT_NE(log.find("Ouch! The MP3 file is missing!"), std::string::npos) << log;
     EXPECT_NE(log.find("working directory (" + disc.directory + ")"), std::string::npos) << log;
     EXPECT_NE(log.find("beside the program (" + std::string(TEST_BINARY_DIR) + "/)"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("user's data directory (" + disc.directory + "/data/musicdisc/)"),
               std::string::npos)
         << log;
 }
@@ -352,9 +357,9 @@ std::pair<int, int> PngSize(const std::string& path) {
     return {word(16), word(20)};
 }
 
-// cmake --install puts the program, its menu entry and its icon under the
-// prefix; started from the menu in another directory (the home directory),
-// the installed program finds the track beside itself.
+// cmake --install puts the program, mp3decode, their manual pages, the menu
+// entry and the icon under the prefix; started from the menu in another directory (the home
+// directory), the installed program finds the track beside itself.
 TEST_F(EndToEnd, InstalledProgramHasItsMenuEntryAndFindsTheTrackBesideItself) {
     std::string prefix = MakeDirectory(0);
     ASSERT_EQ(system(("cmake --install '" + std::string(TEST_BINARY_DIR) + "' --prefix '" + prefix +
@@ -363,6 +368,13 @@ TEST_F(EndToEnd, InstalledProgramHasItsMenuEntryAndFindsTheTrackBesideItself) {
               0);
     std::string program = prefix + "/bin/musicdisc";
     EXPECT_EQ(access(program.c_str(), X_OK), 0);
+    // The decoder command and both manual pages come along.
+    EXPECT_EQ(access((prefix + "/bin/mp3decode").c_str(), X_OK), 0);
+    for (const char* page : {"musicdisc.1", "mp3decode.1"}) {
+        std::string text = Output("cat '" + prefix + "/share/man/man1/" + page + "'");
+        EXPECT_EQ(text.rfind(".TH ", 0), 0u) << page;
+        EXPECT_NE(text.find("\"musicdisc " MUSICDISC_VERSION_TEXT "\""), std::string::npos) << page;
+    }
     std::string entry = prefix + "/share/applications/musicdisc.desktop";
     std::string text = Output("cat '" + entry + "'");
     for (const char* line :

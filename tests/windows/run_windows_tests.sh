@@ -43,7 +43,7 @@ ASOUND
 exec {display_fd}<> <(:)
 Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
-read -r -t 20 -u "$display_fd" display_number
+read -r -t 120 -u "$display_fd" display_number
 export DISPLAY=":$display_number"
 
 echo "== Wine prefix (wineboot)"
