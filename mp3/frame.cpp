@@ -6,6 +6,7 @@
 #include "mp3/decoder.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "mp3/huffman.h"
 #include "mp3/imdct.h"
@@ -81,33 +82,49 @@ int32_t FindAndDecodeFrame(Mp3Decoder* decoder, const uint8_t* input, int32_t by
     return decoder->frameBytes;
 }
 
+// The lower-sampling-frequency flag (0 MPEG-1, 1 MPEG-2 and 2.5) and the
+// version group (0 MPEG-1, 1 MPEG-2, 2 MPEG-2.5) of header word h.
+static void VersionOf(uint32_t h, int32_t* lowSamplingFrequency, int32_t* group) {
+    if (h & (1u << 20)) {
+        *lowSamplingFrequency = 1 - static_cast<int32_t>((h >> 19) & 1);
+        *group = *lowSamplingFrequency;
+    } else {
+        *lowSamplingFrequency = 1;
+        *group = 2;
+    }
+}
+
+// The frame length of header word h with the given version and rate, or -1
+// when it gives none: free format, and (so that a caller that skips the
+// header test is safe) bit-rate index 15 and rate code 3.
+static int32_t FrameBytesOf(uint32_t h, int32_t lowSamplingFrequency, int32_t sampleRate) {
+    const int32_t bitRateIndex = static_cast<int32_t>((h >> 12) & 15);
+    if (bitRateIndex == 0 || bitRateIndex == 15 || ((h >> 10) & 3) == 3) return -1;
+    return BitRateKbps[lowSamplingFrequency][bitRateIndex] * 144000 /
+               (sampleRate << lowSamplingFrequency) +
+           static_cast<int32_t>((h >> 9) & 1);
+}
+
 // Header fields from the 32-bit header word.
 int32_t ParseHeader(Mp3Decoder* decoder, uint32_t h) {
-    int32_t mpeg25 = 0;
-    if (h & (1u << 20)) {
-        decoder->lowSamplingFrequency = 1 - static_cast<int32_t>((h >> 19) & 1);
-    } else {
-        decoder->lowSamplingFrequency = 1;
-        mpeg25 = 1;
-    }
-    const int32_t group = decoder->lowSamplingFrequency + mpeg25;
+    int32_t group;
+    VersionOf(h, &decoder->lowSamplingFrequency, &group);
     const int32_t rateCode = static_cast<int32_t>((h >> 10) & 3);
     decoder->sampleRateIndex = 3 * group + rateCode;
     decoder->sampleRate = BaseSampleRate[rateCode] >> group;
     decoder->crcPresent = 1 - static_cast<int32_t>((h >> 16) & 1);
     decoder->modeExtension = static_cast<int32_t>((h >> 4) & 3);
     decoder->channelCount = ((h >> 6) & 3) == 3 ? 1 : 2;
-    const int32_t bitRateIndex = static_cast<int32_t>((h >> 12) & 15);
-    // Free format has no length; rate code 3 and index 15 (no header at all)
-    // are refused the same way so a caller that skips the header test is safe.
-    if (bitRateIndex == 0 || bitRateIndex == 15 || rateCode == 3) {
-        decoder->frameBytes = -1;
-        return 1;
-    }
-    decoder->frameBytes = BitRateKbps[decoder->lowSamplingFrequency][bitRateIndex] * 144000 /
-                              (decoder->sampleRate << decoder->lowSamplingFrequency) +
-                          static_cast<int32_t>((h >> 9) & 1);
-    return 0;
+    decoder->frameBytes = FrameBytesOf(h, decoder->lowSamplingFrequency, decoder->sampleRate);
+    return decoder->frameBytes < 0 ? 1 : 0;
+}
+
+// The frame length a Layer III header word gives, without a decoder record.
+int32_t Layer3FrameBytes(uint32_t h) {
+    if (!IsFrameHeader(h)) return -1;
+    int32_t lowSamplingFrequency, group;
+    VersionOf(h, &lowSamplingFrequency, &group);
+    return FrameBytesOf(h, lowSamplingFrequency, BaseSampleRate[(h >> 10) & 3] >> group);
 }
 
 // >> frame assembly
@@ -130,16 +147,20 @@ void ComputeBandMagnitudes(const Mp3Decoder* decoder, int32_t slots, int32_t* ma
     }
 }
 
+// What DecodeLayer3 returns for a frame whose main data begins in bytes the
+// reservoir does not hold.
+constexpr int32_t MAIN_DATA_MISSING = -2;
+
 // Side information, main-data positioning, then every granule through all
-// stages. Returns the time slots produced (36 or 18), or -1 when the frame is
-// unusable.
+// stages. Returns the time slots produced (36 or 18), -1 when the frame's data
+// is unusable, or MAIN_DATA_MISSING.
 static int32_t DecodeLayer3(Mp3Decoder* decoder) {
     const int32_t channels = decoder->channelCount;
     const int32_t granules = decoder->lowSamplingFrequency ? 1 : 2;
 
     int32_t mainDataBegin;
     if (!ReadSideInfo(decoder, &mainDataBegin)) return -1;
-    BeginMainData(decoder, mainDataBegin);
+    if (!BeginMainData(decoder, mainDataBegin)) return MAIN_DATA_MISSING;
 
     for (int g = 0; g < granules; g++) {
         for (int c = 0; c < channels; c++) {
@@ -172,6 +193,16 @@ int32_t DecodeFrame(Mp3Decoder* decoder, const uint8_t* frame, int32_t length, i
     if (decoder->crcPresent) SkipBits(&decoder->mainReader, 16);
 
     const int32_t slots = DecodeLayer3(decoder);
+    if (slots == MAIN_DATA_MISSING) {
+        // Nothing of the frame can be decoded. The bytes held and its own
+        // main data are what the next frames reach back into; the
+        // filterbanks go on as after silence of its length, so the next
+        // frame starts from no overlap and no history.
+        KeepReservoirUndecoded(decoder, frame, length);
+        std::memset(decoder->imdctOverlap, 0, sizeof decoder->imdctOverlap);
+        std::memset(decoder->synthesisHistory, 0, sizeof decoder->synthesisHistory);
+        return -1;
+    }
     KeepReservoir(decoder, frame, length, slots);
     if (slots < 0) return -1;
 
