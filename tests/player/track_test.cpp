@@ -16,6 +16,7 @@
 #include "platform/null/null_window.h"
 #include "player/track.h"
 #include "shell/entry.h"
+#include "tests/support/tagged_files.h"
 
 namespace {
 
@@ -396,72 +397,6 @@ TEST_F(TrackLoading, FileShapes) {
 }
 
 // >> Tagged files, as tag writers leave them
-
-// An ID3v2 tag of the given version around body: its size sync-safe, or as
-// a plain 32-bit number (as a faulty writer stores it); with a footer when asked.
-Bytes Id3v2Tag(uint8_t version, const Bytes& body, bool plainSize = false, bool footer = false) {
-    const uint32_t n = (uint32_t)body.size();
-    uint8_t size[4];
-    for (int i = 0; i < 4; i++) {
-        size[i] = plainSize ? (uint8_t)(n >> (24 - 8 * i)) : (uint8_t)(n >> (21 - 7 * i) & 0x7F);
-    }
-    const uint8_t flags = footer ? 0x10 : 0;
-    Bytes tag;
-    for (uint8_t b : {(uint8_t)'I', (uint8_t)'D', (uint8_t)'3', version, (uint8_t)0, flags})
-        tag.push_back(b);
-    for (uint8_t b : size) tag.push_back(b);
-    for (uint8_t b : body) tag.push_back(b);
-    if (footer) {
-        for (uint8_t b : {(uint8_t)'3', (uint8_t)'D', (uint8_t)'I', version, (uint8_t)0, flags})
-            tag.push_back(b);
-        for (uint8_t b : size) tag.push_back(b);
-    }
-    return tag;
-}
-
-// A text frame (TIT2) of an ID3v2.3 tag.
-Bytes TitleFrame(const char* title) {
-    const uint32_t n = (uint32_t)strlen(title) + 1;
-    Bytes frame;
-    for (char c : {'T', 'I', 'T', '2'}) frame.push_back((uint8_t)c);
-    for (int i = 0; i < 4; i++) frame.push_back((uint8_t)(n >> (24 - 8 * i)));
-    for (int i = 0; i < 3; i++) frame.push_back(0); // flags, text encoding
-    for (uint32_t i = 0; i + 1 < n; i++) frame.push_back((uint8_t)title[i]);
-    return frame;
-}
-
-// An attached-picture frame (APIC) of a picture of bytes bytes that looks
-// like compressed data to the frame search: sync-like words everywhere, and
-// now and then two false headers a frame apart.
-Bytes PictureFrame(size_t bytes) {
-    Bytes picture = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::mt19937 random(77);
-    while (picture.size() < bytes) picture.push_back((uint8_t)random());
-    for (size_t at = 100; at + 4 < bytes; at += 509) {
-        const uint8_t word[4] = {0xFF, 0xFB, 0x90, 0x44};
-        for (int i = 0; i < 4; i++) picture[at + i] = word[i];
-        if (at % 7 == 0 && at + 417 + 4 < bytes) {
-            for (int i = 0; i < 4; i++) picture[at + 417 + i] = word[i];
-        }
-    }
-    const char mime[] = "image/png";
-    const uint32_t n = (uint32_t)(1 + sizeof mime + 2 + picture.size());
-    Bytes frame;
-    for (char c : {'A', 'P', 'I', 'C'}) frame.push_back((uint8_t)c);
-    for (int i = 0; i < 4; i++) frame.push_back((uint8_t)(n >> (24 - 8 * i)));
-    for (int i = 0; i < 3; i++) frame.push_back(0); // flags, text encoding
-    for (char c : mime) frame.push_back((uint8_t)c);
-    frame.push_back(3); // front cover
-    frame.push_back(0); // no description
-    frame.insert(frame.end(), picture.begin(), picture.end());
-    return frame;
-}
-
-// a then b.
-Bytes Joined(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // Ten frames after what leads them.
 Bytes TenFramesAfter(const Bytes& leading) {
