@@ -125,10 +125,11 @@ static bool Id3v2At(const uint8_t* data, int32_t offset, int32_t length) {
     return d[0] == 'I' && d[1] == 'D' && d[2] == '3' && d[3] != 0xFF && d[4] != 0xFF;
 }
 
-// True when offset, past any zero padding, holds frames or another tag.
+// True when offset, past any zero padding, holds frames or another tag, or is the end.
 static bool LandsOnMusic(const uint8_t* data, int32_t offset, int32_t length, FrameRule rule) {
     while (offset < length && data[offset] == 0) offset++;
-    return Id3v2At(data, offset, length) || StartsFrames(data, offset, length, rule);
+    return offset == length || Id3v2At(data, offset, length) ||
+           StartsFrames(data, offset, length, rule);
 }
 
 // The end of the ID3v2 tag at offset (its size read sync-safe, or plain

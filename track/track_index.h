@@ -81,7 +81,7 @@ int32_t LengthWithoutId3v1(const uint8_t* data, int32_t length);
 // each with or without a footer, zero bytes allowed between them). A tag's
 // size is read sync-safe; a size a writer stored as a plain 32-bit number is
 // taken when the sync-safe reading is impossible or lands on no frame and the
-// plain one lands on a frame or a tag (past zero padding). 0 when data does
+// plain one lands on a frame, a tag or the end (past zero padding). 0 when data does
 // not start with a tag whose size fits.
 int32_t SkipLeadingTags(const uint8_t* data, int32_t length, FrameRule rule);
 
