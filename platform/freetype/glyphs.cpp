@@ -18,6 +18,13 @@
 // from the baseline), the cell increment is the pen advance. A glyph that has
 // no ink (the space) reports a 1 x 1 box so that the pen still advances; a
 // character the face has no glyph for reports an empty box and fails.
+//
+// Over: FcFontMatch (fontconfig), FT_New_Face, FT_Set_Char_Size,
+// FT_Load_Glyph and FT_Render_Glyph, FT_GlyphSlot_Embolden where the face is
+// not bold.
+// Limitations: 8-bit characters only (the titles are ASCII); the scale is
+// applied as a character size, not as a transform of the outline.
+// Depends on: FreeType, fontconfig, a bold sans face (fonts-dejavu-core).
 #include <cmath>
 #include <cstdlib>
 #include <cstring>

@@ -1,5 +1,8 @@
 // sound.cpp (null) - a sound device without hardware: the buffer is a plain
 // ring (sound_ring.h) whose play cursor the test moves; see null_sound.h.
+//
+// Limitations: no time passes by itself; the test moves the cursor.
+// Depends on: the ring of platform/sound_ring.h.
 #include <atomic>
 
 #include "platform/null/null_sound.h"

@@ -1,5 +1,7 @@
 // time.cpp - the null backend's tick: the real monotonic clock, or a value a
 // test has frozen, which each sleep then advances by the time slept.
+//
+// Depends on: clock_gettime (POSIX) or the Windows tick, nothing else.
 #include <atomic>
 #include <ctime>
 

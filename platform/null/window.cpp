@@ -1,6 +1,9 @@
 // window.cpp - the null window backend: no window, no GL context, no display.
 // Every request is recorded in NullWindow so unit tests can see what the
 // system asked for; messages come from NullPostMessage.
+//
+// Limitations: nothing is drawn; GL calls go to whatever GL the test links.
+// Depends on: nothing but the standard library.
 #include <cstring>
 
 #include "platform/null/null_window.h"

@@ -1,4 +1,10 @@
 // files.cpp - reading a whole file in pieces over POSIX open, fstat and read.
+//
+// Over: open (O_NONBLOCK, O_CLOEXEC), fstat, read, close; the program's own
+// directory from /proc/self/exe.
+// Limitations: only a regular file is read; sizes are 64-bit, but the caller
+// refuses what it cannot hold. Linux only for the program's directory.
+// Depends on: POSIX and Linux's /proc; nothing of SDL.
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>

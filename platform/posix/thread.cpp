@@ -7,6 +7,12 @@
 // sound server's own real-time threads. Without the right to real-time
 // scheduling the thread gets the lowest nice value the process may use, and
 // without that it runs as it is. Shared by both backends: no device needed.
+//
+// Over: std::thread (pthreads), sched_setscheduler/setpriority by kernel id,
+// a condition variable for the start signal and the timed wait.
+// Limitations: a thread that does not end within the wait keeps running; it is
+// not killed (the process ends soon after).
+// Depends on: POSIX threads and Linux's scheduler calls; nothing of SDL.
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>

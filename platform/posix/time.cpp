@@ -1,5 +1,9 @@
 // time.cpp - the millisecond tick and the sleep, over the POSIX monotonic clock
 // (usable from any thread, before or without SDL).
+//
+// Over: clock_gettime(CLOCK_MONOTONIC), nanosleep.
+// Limitations: the tick wraps after 49.7 days, as the desktop's does.
+// Depends on: POSIX only.
 #include <ctime>
 
 #include "platform/platform.h"

@@ -6,6 +6,12 @@
 // bytes of the ring and then publishes the moved play cursor (see
 // sound_ring.h). SDL_AUDIODRIVER=disk with SDL_DISKAUDIOFILE records exactly
 // the bytes the callback hands over.
+//
+// Over: SDL_OpenAudioDevice (no format changes allowed), SDL_PauseAudioDevice,
+// SDL_LockAudioDevice for the stop.
+// Limitations: the play cursor moves one device buffer at a time; a sound
+// server adds its own latency on top of the device buffer.
+// Depends on: SDL2's audio subsystem; the ring of platform/sound_ring.h.
 #include <SDL.h>
 
 #include "platform/platform.h"

@@ -4,6 +4,11 @@
 // Only a regular file on a disk is opened: a directory cannot be opened this
 // way, and a device, pipe or console (GetFileType other than FILE_TYPE_DISK)
 // is refused like a missing file, so a read never blocks on one.
+//
+// Over: CreateFileA, GetFileType, GetFileSizeEx, ReadFile, CloseHandle,
+// GetModuleFileNameA.
+// Limitations: ANSI paths (the track's name is ASCII).
+// Depends on: kernel32.
 #include "platform/platform.h"
 
 #ifndef NOMINMAX

@@ -2,6 +2,11 @@
 // device context on the display with the font of CreateFontA selected into
 // it, glyph metrics with GGO_METRICS and 0..64 grey coverage with
 // GGO_GRAY8_BITMAP, both through the scaling matrix asked for.
+//
+// Over: CreateDCA("DISPLAY"), CreateFontA, SelectObject, GetGlyphOutlineA.
+// Limitations: 8-bit characters of the ANSI code page; a missing "Trebuchet MS"
+// is replaced by GDI's font mapper.
+// Depends on: gdi32.
 #include "platform/platform.h"
 
 #ifndef NOMINMAX

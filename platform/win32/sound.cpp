@@ -5,6 +5,12 @@
 //
 // DirectSound mixes the buffer itself; its play cursor moves as the sound is
 // played. COM is initialised on the thread that opens the device.
+//
+// Over: CoInitialize, DirectSoundCreate, SetCooperativeLevel,
+// CreateSoundBuffer, Lock, Unlock, Play(DSBPLAY_LOOPING), Stop,
+// GetCurrentPosition.
+// Limitations: one device, one buffer; the play cursor's step is the driver's.
+// Depends on: dsound, ole32.
 #include "platform/platform.h"
 
 #ifndef NOMINMAX

@@ -1,6 +1,9 @@
 // thread.cpp (Win32) - threads created suspended (CreateThread with
 // CREATE_SUSPENDED), THREAD_PRIORITY_TIME_CRITICAL, ResumeThread, and
 // WaitForSingleObject with a time limit.
+//
+// Limitations: a thread that does not end within the wait keeps running.
+// Depends on: kernel32.
 #include "platform/platform.h"
 
 #ifndef NOMINMAX

@@ -2,6 +2,10 @@
 //
 // The system timer's period is set to 1 ms once, so that Sleep(10) sleeps
 // about 10 ms and the tick moves in 1 ms steps instead of the default 15.6.
+//
+// Over: timeBeginPeriod, timeGetTime, Sleep.
+// Limitations: the tick wraps after 49.7 days.
+// Depends on: winmm, kernel32.
 #include "platform/platform.h"
 
 #ifndef NOMINMAX

@@ -6,6 +6,15 @@
 // and virtual-key codes, and what it does not handle it passes on to
 // DefWindowProcA through DefaultWindowProcedure. A window handle of the
 // platform layer is the HWND itself.
+//
+// Over: RegisterClassA, CreateWindowExA (WS_POPUP), GetSystemMetrics,
+// SetWindowPos, ShowWindow, DestroyWindow, PeekMessageA, TranslateMessage,
+// DispatchMessageA, DefWindowProcA; ChoosePixelFormat, SetPixelFormat,
+// wglCreateContext, wglMakeCurrent, wglGetProcAddress, SwapBuffers;
+// MessageBoxA; ShellExecuteA.
+// Limitations: the window is centred on the primary display (SM_CXSCREEN);
+// the letter keys follow their labels (virtual-key codes of the layout).
+// Depends on: user32, gdi32, opengl32, shell32.
 #include "platform/platform.h"
 
 #ifndef NOMINMAX
