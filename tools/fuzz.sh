@@ -19,7 +19,6 @@ targets=(decoder_fuzz track_fuzz stream_fuzz file_fuzz kernels_fuzz)
 # arrays of up to 4.5 KiB.
 declare -A max_len=([decoder_fuzz]=2048 [track_fuzz]=8192 [stream_fuzz]=4096 [file_fuzz]=96
   [kernels_fuzz]=4610)
-declare -A extra=([file_fuzz]=-len_control=0)
 
 echo "== configure and build build-fuzz"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -36,8 +35,7 @@ for target in "${targets[@]}"; do
   echo "== $target for $seconds s, $jobs worker(s)"
   # The kept corpus seeds a scratch corpus, so the run never edits it.
   (cd "$work" && ASAN_OPTIONS=detect_leaks=1 "../../$target" -jobs="$jobs" -workers="$jobs" \
-    -max_total_time="$seconds" -max_len="${max_len[$target]}" ${extra[$target]:-} -timeout=10 \
-    -rss_limit_mb=2048 \
+    -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=10 -rss_limit_mb=2048 \
     -dict=../../../tests/fuzz/mp3.dict -print_final_stats=1 -artifact_prefix=artifacts/ \
     corpus "../../../tests/fuzz/corpus/$name" >run.log 2>&1) || status=1
   for log in "$work"/fuzz-*.log; do

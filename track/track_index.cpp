@@ -157,6 +157,7 @@ static int32_t Id3v2End(const uint8_t* data, int32_t offset, int32_t length, Fra
 int32_t SkipLeadingTags(const uint8_t* data, int32_t length, FrameRule rule) {
     int32_t begin = 0; // where the frames may begin: the end of the last tag
     int32_t next = 0;  // where another tag may begin: past zero padding
+    while (next < length && data[next] == 0) next++;
     for (;;) {
         const int32_t end = Id3v2End(data, next, length, rule);
         if (end < 0) return begin;

@@ -78,7 +78,7 @@ int32_t Layer3FrameLength(const uint8_t* header);
 int32_t LengthWithoutId3v1(const uint8_t* data, int32_t length);
 
 // Where frames may begin in data: past every leading ID3v2 tag (any number,
-// each with or without a footer, zero bytes allowed between them). A tag's
+// each with or without a footer, zero bytes allowed before and between them). A tag's
 // size is read sync-safe; a size a writer stored as a plain 32-bit number is
 // taken when the sync-safe reading is impossible or lands on no frame and the
 // plain one lands on a frame, a tag or the end (past zero padding). 0 when data does

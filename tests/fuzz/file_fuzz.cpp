@@ -28,6 +28,12 @@
 
 namespace {
 
+// Reports which check failed, then stops as a crash.
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "file_fuzz: %s\n", what);
+    __builtin_trap();
+}
+
 using Bytes = std::vector<uint8_t>;
 
 // The frames of the stream the files are made of, and how loud its music is.
@@ -40,7 +46,7 @@ Pool Music;
 // At most this many frames in one file: a file stays quick to decode (a
 // frame costs about 0.3 ms under the sanitizers, and each file is decoded
 // three times). Its megabytes come from tags, padding and junk.
-constexpr int32_t MAX_FRAMES = 160;
+constexpr int32_t MAX_FRAMES = 64;
 
 // The decode of bytes as mp3decode finds its frames: the samples of every
 // walked frame, silence for an unusable one.
@@ -80,9 +86,15 @@ struct IndexSummary {
 // zeroed padding) and, when playing, plays it at full volume through the fill
 // loop; the summary, and the loudest sample played.
 IndexSummary IndexAndPlay(const Bytes& file, bool playing, int32_t* loudest) {
-    Bytes image = file;
-    image.resize(file.size() + TRACK_PADDING_BYTES, 0);
-    TrackImage = {image.data(), static_cast<int32_t>(file.size())};
+    // Playing reads past the image's end into its padding; indexing does not.
+    Bytes image;
+    if (playing) {
+        image.reserve(file.size() + TRACK_PADDING_BYTES);
+        image = file;
+        image.resize(file.size() + TRACK_PADDING_BYTES, 0);
+    }
+    TrackImage = {playing ? image.data() : const_cast<uint8_t*>(file.data()),
+                  static_cast<int32_t>(file.size())};
     IndexTrackImage(nullptr);
     IndexSummary summary = {};
     const int32_t first = SectionTable[0].byteOffset;
@@ -103,7 +115,7 @@ IndexSummary IndexAndPlay(const Bytes& file, bool playing, int32_t* loudest) {
         FadeRamp.step.store(1);
         FadeRamp.fadeInStep.store(1);
         KeepRunning.store(1);
-        RequestRestart(0, 0, image.data() + first, TrackEnd - first, 0);
+        RequestRestart(0, 0, TrackImage.data + first, TrackEnd - first, 0);
         static int16_t block[SOUND_BLOCK_BYTES / 2];
         for (int32_t i = 0; i < TotalFrames + 8; i++) {
             FillBlocks(reinterpret_cast<uint8_t*>(block), SOUND_BLOCK_BYTES);
@@ -119,6 +131,10 @@ IndexSummary IndexAndPlay(const Bytes& file, bool playing, int32_t* loudest) {
 
 // The largest cover picture a description asks for.
 constexpr size_t MAX_PICTURE = 31 * 262144u + 255 * 257u;
+// At most this many bytes of pictures, and of padding and junk each, in one
+// file: up to about 11 MB in all, so that each input stays quick.
+constexpr size_t MAX_PICTURES = 7u << 20;
+constexpr size_t MAX_FILLER = 2u << 20;
 
 // A cover-picture frame of bytes bytes (PictureFrame's, cut from one made once).
 Bytes CoverFrame(size_t bytes) {
@@ -160,6 +176,7 @@ Described Describe(const uint8_t* data, size_t size) {
     Described file;
     int32_t frames = 0, next = 0; // frames written, the pool frame that comes next
     bool inRest = false, cut = false, id3v1 = false;
+    size_t pictures = 0, filler = 0; // bytes of pictures, and of padding and junk
     auto appendRun = [&](int32_t count) {
         for (; count > 0 && frames < MAX_FRAMES; count--, frames++, next++) {
             const Bytes& frame = Music.frames[next % Music.frames.size()];
@@ -183,24 +200,32 @@ Described Describe(const uint8_t* data, size_t size) {
             if (!inRest) {
                 const bool plain = (a & 4) != 0;
                 Bytes body = TitleFrame("droneclerk mix");
-                if (a >> 3 || b) body = Joined(body, CoverFrame((a >> 3) * 262144u + b * 257u));
+                size_t picture = (a >> 3) * 262144u + b * 257u;
+                if (pictures + picture > MAX_PICTURES) picture = 0;
+                pictures += picture;
+                if (picture) {
+                    const Bytes cover = CoverFrame(picture);
+                    body.insert(body.end(), cover.begin(), cover.end());
+                }
                 // A plain size is recognised by what it lands on (frames, a
                 // tag, the end); a faulty writer's size that also reads as a
                 // sync-safe one is a case of its own (tests/player/track_test.cpp).
                 const uint32_t n = static_cast<uint32_t>(body.size());
                 const bool syncSafeToo = ((n | n >> 8 | n >> 16 | n >> 24) & 0x80) == 0;
-                file.leading = Joined(file.leading, Id3v2Tag((a & 1) ? 4 : 3, body,
-                                                             plain && !syncSafeToo, (a & 3) == 3));
+                const Bytes tag =
+                    Id3v2Tag((a & 1) ? 4 : 3, body, plain && !syncSafeToo, (a & 3) == 3);
+                file.leading.insert(file.leading.end(), tag.begin(), tag.end());
                 file.plainAtEnd = plain && !syncSafeToo;
             }
             break;
-        case 1: // zero padding, up to 1 MB
-            if (!inRest) {
-                file.leading.resize(file.leading.size() + ((size_t{a} << 8 | b) << 4), 0);
-            }
+        case 1: { // zero padding, up to 1 MB
+            const size_t padding = std::min((size_t{a} << 8 | b) << 4, MAX_FILLER - filler);
+            filler += padding;
+            if (!inRest) file.leading.resize(file.leading.size() + padding, 0);
             break;
+        }
         case 2: // a run of frames
-            appendFrames(1 + (a & 63));
+            appendFrames(1 + (a & 31));
             break;
         case 3: { // a frame with a damaged header
             enterRest();
@@ -229,12 +254,14 @@ Described Describe(const uint8_t* data, size_t size) {
             // No other 0xFF, and no word within a frame of the end: a header
             // in junk whose successor is the next real frame would be a frame
             // (the walk's rule), and such a junk frame is no fault here.
-            Bytes junk = Junk(1 + (size_t{a} << 8 | b), a * 256u + b);
+            const size_t bytes = std::min(1 + (size_t{a} << 8 | b), MAX_FILLER - filler);
+            filler += bytes;
+            Bytes junk = Junk(bytes, a * 256u + b);
             for (uint8_t& byte : junk) byte = byte == 0xFF ? 0x7F : byte;
             for (size_t k = b % 97; k + 1445 <= junk.size(); k += 131) {
                 junk[k] = 0xFF, junk[k + 1] = 0xFB, junk[k + 2] = 0x90, junk[k + 3] = 0x44;
             }
-            file.rest = Joined(file.rest, junk);
+            file.rest.insert(file.rest.end(), junk.begin(), junk.end());
             break;
         }
         case 5: { // the file ends inside a frame
@@ -248,14 +275,14 @@ Described Describe(const uint8_t* data, size_t size) {
             id3v1 = true;
             break;
         default: // many frames
-            appendFrames(40 * (1 + (a & 3)));
+            appendFrames(16 * (1 + (a & 3)));
             break;
         }
     }
     if (id3v1) {
         Bytes tag(128, ' ');
         tag[0] = 'T', tag[1] = 'A', tag[2] = 'G';
-        file.rest = Joined(file.rest, tag);
+        file.rest.insert(file.rest.end(), tag.begin(), tag.end());
     }
     return file;
 }
@@ -276,15 +303,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Bytes tagged = Joined(file.leading, file.rest);
 
     const std::vector<int16_t> withTags = DecodeAsCommand(tagged);
-    if (!file.leading.empty() && withTags != DecodeAsCommand(file.rest)) __builtin_trap();
+    if (!file.leading.empty() && withTags != DecodeAsCommand(file.rest))
+        Fail("the decode with the tags differs from the decode without them");
     int32_t loudest = 0;
     for (int16_t v : withTags) loudest = std::max(loudest, std::abs(int32_t{v}));
-    if (loudest > Music.peak + 2) __builtin_trap();
+    if (loudest > Music.peak + 2) Fail("a decoded sample is louder than the music");
 
     int32_t played = 0;
     const IndexSummary taggedIndex = IndexAndPlay(tagged, true, &played);
     const IndexSummary plainIndex = IndexAndPlay(file.rest, false, &played);
-    if (!(taggedIndex == plainIndex)) __builtin_trap();
-    if (played > Music.peak + 2) __builtin_trap();
+    if (!(taggedIndex == plainIndex)) Fail("the index with the tags differs from the one without");
+    if (played > Music.peak + 2) Fail("a played sample is louder than the music");
     return 0;
 }

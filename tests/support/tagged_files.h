@@ -28,10 +28,11 @@ inline std::vector<uint8_t> Id3v2Tag(uint8_t version, const std::vector<uint8_t>
     }
     const uint8_t flags = footer ? 0x10 : 0;
     std::vector<uint8_t> tag;
+    tag.reserve(body.size() + 20);
     for (uint8_t b : {(uint8_t)'I', (uint8_t)'D', (uint8_t)'3', version, (uint8_t)0, flags})
         tag.push_back(b);
     for (uint8_t b : size) tag.push_back(b);
-    for (uint8_t b : body) tag.push_back(b);
+    tag.insert(tag.end(), body.begin(), body.end());
     if (footer) {
         for (uint8_t b : {(uint8_t)'3', (uint8_t)'D', (uint8_t)'I', version, (uint8_t)0, flags})
             tag.push_back(b);
