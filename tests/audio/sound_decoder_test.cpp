@@ -118,6 +118,7 @@ TEST_F(SoundDecoderTest, StreamsWithoutFramesEndPlayback) {
     }
 }
 
+#ifndef _WIN32 // make_track, which makes the track, is built for Linux only
 // The track file as the loader holds it (its bytes and zeroed padding),
 // indexed, and played from its first frame to its end through the fill
 // loop; the samples heard.
@@ -163,5 +164,7 @@ TEST_F(SoundDecoderTest, DamagedHeadersCostTheirFramesWithoutClicks) {
     EXPECT_EQ(result.unsettled, 0u);
     EXPECT_LT(result.loudest, 32767);
 }
+
+#endif
 
 } // namespace

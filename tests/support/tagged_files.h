@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 // >> tags
 
@@ -125,14 +127,17 @@ inline std::vector<uint8_t> Junk(size_t bytes, uint32_t seed) {
 
 // >> made tracks
 
+#ifndef _WIN32
 // Makes a track of frames frames with make_track (in the build directory) at
-// path; false when it could not (make_track or lame missing).
+// path; false when it could not (make_track or lame missing). make_track is
+// built for Linux only.
 inline bool MakeTrackFile(int frames, const std::string& path) {
     const std::string command = std::string(TEST_BINARY_DIR) + "/make_track --frames " +
                                 std::to_string(frames) + " '" + path + "' >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+#endif
 
 // The bytes of a file, empty when it cannot be read.
 inline std::vector<uint8_t> FileBytes(const std::string& path) {
