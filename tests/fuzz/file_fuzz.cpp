@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -39,7 +40,7 @@ using Bytes = std::vector<uint8_t>;
 // The frames of the stream the files are made of, and how loud its music is.
 struct Pool {
     std::vector<Bytes> frames; // every frame of the stream, in order
-    int32_t peak = 0;          // the largest magnitude of its decode
+    int32_t peak = 0;          // the largest magnitude of its decode, looped once
 };
 Pool Music;
 
@@ -157,9 +158,13 @@ bool ReadMusic() {
         Music.frames.emplace_back(stream.begin() + walk.offset,
                                   stream.begin() + walk.offset + walk.frameBytes);
     }
-    if (Music.frames.size() < 8) return false;
+    if (Music.frames.size() * 2 < static_cast<size_t>(MAX_FRAMES)) return false;
+    // Files loop the stream (a file has fewer frames than two rounds of it):
+    // where the last frame meets the first, their overlap sounds too.
     Bytes all;
-    for (const Bytes& frame : Music.frames) all.insert(all.end(), frame.begin(), frame.end());
+    for (int round = 0; round < 2; round++) {
+        for (const Bytes& frame : Music.frames) all.insert(all.end(), frame.begin(), frame.end());
+    }
     for (int16_t v : DecodeAsCommand(all)) Music.peak = std::max(Music.peak, std::abs(int32_t{v}));
     return Music.peak > 0;
 }
@@ -251,14 +256,15 @@ Described Describe(const uint8_t* data, size_t size) {
         }
         case 4: { // junk, with sync-like words in it
             enterRest();
-            // No other 0xFF, and no word within a frame of the end: a header
-            // in junk whose successor is the next real frame would be a frame
-            // (the walk's rule), and such a junk frame is no fault here.
+            // No other 0xFF, no word at its start and none within a frame of
+            // its end: a header right after a frame, or one whose successor
+            // is the next real frame, is a frame by the walk's rule, and such
+            // a junk frame is no fault here.
             const size_t bytes = std::min(1 + (size_t{a} << 8 | b), MAX_FILLER - filler);
             filler += bytes;
             Bytes junk = Junk(bytes, a * 256u + b);
             for (uint8_t& byte : junk) byte = byte == 0xFF ? 0x7F : byte;
-            for (size_t k = b % 97; k + 1445 <= junk.size(); k += 131) {
+            for (size_t k = 1 + b % 97; k + 1445 <= junk.size(); k += 131) {
                 junk[k] = 0xFF, junk[k + 1] = 0xFB, junk[k + 2] = 0x90, junk[k + 3] = 0x44;
             }
             file.rest.insert(file.rest.end(), junk.begin(), junk.end());
@@ -301,6 +307,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 96) return 0; // 32 pieces
     const Described file = Describe(data, size);
     const Bytes tagged = Joined(file.leading, file.rest);
+    // FILE_FUZZ_WRITE=path keeps the file an input describes, to make a fixture of it.
+    if (const char* path = std::getenv("FILE_FUZZ_WRITE")) WriteBytes(path, tagged);
 
     const std::vector<int16_t> withTags = DecodeAsCommand(tagged);
     if (!file.leading.empty() && withTags != DecodeAsCommand(file.rest))
