@@ -1,17 +1,41 @@
 #!/usr/bin/env bash
-# run.sh - installs what is missing, builds the disc, makes the default track
-# when there is none, and starts the disc from the repository directory.
+# run.sh - installs what building and playing need when it is missing, builds
+# the disc and the track generator (nothing else: no tests, no tools) in
+# build-run, makes the default track when there is none, and starts the disc
+# from the repository directory.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 jobs=$(nproc); (( jobs > 6 )) && jobs=6
-tools/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$jobs" >/dev/null
+tools/setup.sh play
+
+# Shows the build's progress: one line rewritten in place on a terminal, a
+# line per tenth otherwise. The compiler's messages still reach the terminal.
+show_progress() {
+  local line percent shown=-1
+  while IFS= read -r line; do
+    [[ "$line" =~ ^\[\ *([0-9]+)%\] ]] || continue
+    percent=${BASH_REMATCH[1]}
+    # Each target counts on its own; the shown figure only grows.
+    (( percent > shown )) || continue
+    if [[ -t 1 ]]; then
+      printf '\rrun: building the disc %3d%%' "$percent"
+    elif (( percent / 10 > shown / 10 )); then
+      echo "run: building the disc $percent%"
+    fi
+    shown=$percent
+  done
+  [[ -t 1 ]] && echo
+  return 0
+}
+
+echo "run: configuring build-run"
+cmake -S . -B build-run -DCMAKE_BUILD_TYPE=Release -DMUSICDISC_TESTS=OFF >/dev/null
+cmake --build build-run -j "$jobs" --target musicdisc make_track | show_progress
 
 track='[velmar_038]_brindlex_[jx]_-_droneclerk_mix.mp3'
 if [[ ! -f "$track" ]]; then
   echo "run: making the default track (about half a minute)"
-  build/make_track "$track"
+  build-run/make_track "$track"
 fi
-exec build/musicdisc
+exec build-run/musicdisc

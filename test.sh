@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# test.sh - installs what is missing, then runs every test: the Release build,
-# the AddressSanitizer + UndefinedBehaviorSanitizer build, the streaming
-# tests under ThreadSanitizer, and the bounded fuzz run when it is built.
+# test.sh - installs what is missing, then runs every test: the Release build's
+# tests, the same tests in an AddressSanitizer + UndefinedBehaviorSanitizer
+# build, the streaming tests and the soak of the real program under
+# ThreadSanitizer, the Windows build's tests under Wine (the same unit tests,
+# registered once for both builds, mp3decode.exe against mp3decode, and the
+# Windows program end to end), the two packages (built, the .deb checked with
+# lintian), and a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 jobs=$(nproc); (( jobs > 6 )) && jobs=6
-tools/setup.sh
+tools/setup.sh test
 
 # Builds into the given directory with the given extra options.
 build() {
@@ -34,10 +38,16 @@ TSAN_OPTIONS=halt_on_error=1 setarch "$(uname -m)" -R \
 
 # >> windows: the Windows programs, cross-built with mingw-w64
 # (tools/build_windows.sh), and their tests under Wine in a virtual X server:
-# the unit tests, mp3decode.exe against mp3decode on every conformance
+# every unit test that runs under Wine (those that cannot say why where they
+# are registered), mp3decode.exe against mp3decode on every conformance
 # stream, and musicdisc.exe end to end (tests/windows/run_windows_tests.sh).
 tools/build_windows.sh --tests
 tests/windows/run_windows_tests.sh build build-windows
+
+# >> packages: the .deb and the Windows zip in dist/ (tools/package.sh), the
+# .deb checked with lintian. Installing the .deb in a fresh Debian root is
+# `tools/clean_root_test.sh --package` (as root; some minutes), not run here.
+tools/package.sh
 
 # >> fuzz: a short libFuzzer run of every fuzz target (the decoder, the
 # track's indexing, the streaming path) from the kept corpus; a crash, leak,

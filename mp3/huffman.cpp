@@ -14,7 +14,6 @@
 #include "mp3/reservoir.h"
 #include "mp3/side_info.h"
 
-LookupTable BigValueTables[16];
 LookupTable WideBigValueTables[16];
 LookupTable Count1Tables[2];
 
@@ -107,10 +106,6 @@ bool BuildHuffmanLookupTables() {
                 lengths[symbol] = source->length[x * source->size + y];
                 codes[symbol] = source->code[x * source->size + y];
             }
-        }
-        ResetLookupTable(&BigValueTables[d], 7);
-        if (BuildLookupTable(&BigValueTables[d], 7, 512, lengths, 1, 1, codes, 2, 2, 0, 0) < 0) {
-            return false;
         }
         ResetLookupTable(&WideBigValueTables[d], WideRootBits);
         if (BuildLookupTable(&WideBigValueTables[d], WideRootBits, 512, lengths, 1, 1, codes, 2, 2,

@@ -43,14 +43,12 @@ extern const HuffmanSelection HuffmanTableSelection[32];
 extern const uint8_t Count1CodeLengths[2][16];
 extern const uint8_t Count1CodeWords[2][16];
 
-// Lookup tables by directory entry (entry 0 is never built).
-extern LookupTable BigValueTables[16];
-
 // Index bits of the root of the wide big-value tables.
 constexpr int32_t WideRootBits = 10;
 
-// The same codes with a 10-bit root, used by DecodeSpectrum: almost every
-// pair of the common tables resolves in one look-up, the longest in two.
+// The big-value tables by directory entry (entry 0 is never built), with a
+// 10-bit root, used by DecodeSpectrum: almost every pair of the common tables
+// resolves in one look-up, the longest in two.
 extern LookupTable WideBigValueTables[16];
 
 // Lookup tables of count1 tables A and B.
@@ -65,28 +63,8 @@ int32_t BuildLookupTable(LookupTable* table, int32_t bits, int32_t codeCount, co
                          int32_t codeSize, int32_t codeStride, uint32_t prefix,
                          int32_t prefixLength);
 
-// Builds BigValueTables and Count1Tables; false when an allocation failed.
+// Builds WideBigValueTables and Count1Tables; false when an allocation failed.
 bool BuildHuffmanLookupTables();
-
-// Decodes one code word with a lookup table and returns its symbol.
-inline int32_t ReadCode(BitReader* reader, const LookupTable* table) {
-    const uint32_t word = PeekWord(reader);
-    const LookupEntry* entries = table->entries;
-    LookupEntry e = entries[word >> (32 - table->rootBits)];
-    int32_t consumed = 0;
-    if (e.length < 0) {
-        consumed = table->rootBits;
-        int32_t bits = -e.length;
-        e = entries[e.symbol + ((word << consumed) >> (32 - bits))];
-        if (e.length < 0) {
-            consumed += bits;
-            bits = -e.length;
-            e = entries[e.symbol + ((word << consumed) >> (32 - bits))];
-        }
-    }
-    reader->bitPos += consumed + e.length;
-    return e.symbol;
-}
 
 // Decodes one code word from the top of a 64-bit peek with a lookup table;
 // returns its symbol and adds its length to *used.

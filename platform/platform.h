@@ -38,6 +38,8 @@
 //   drag or seek                        grab)
 //   WM_MOVE after every placement       yes                 yes     yes
 //   track looked for beside the program yes                 yes     n.a.
+//   track looked for in the user's data yes (XDG)           no      n.a.
+//   directory
 //   signals end the program (WM_CLOSE)  yes (SIGINT/TERM)   n.a.    n.a.
 //   sound: looping buffer, play cursor  yes (ring + device) yes     yes (ring)
 //   message box with the window owner   yes (+ terminal)    yes     recorded
@@ -253,6 +255,13 @@ void CloseFile(PlatformFile* file);
 // The directory that holds the running program, ending in the path
 // separator. False when it is unknown or does not fit.
 bool GetExecutableDirectory(char* buffer, uint32_t bufferBytes);
+
+// The directory where the user keeps the disc's own files, ending in the path
+// separator: on Linux "musicdisc/" in the user's data directory
+// ($XDG_DATA_HOME when it is an absolute path, else ~/.local/share). False
+// where the platform has no such place (Windows), when it is unknown or when
+// it does not fit.
+bool GetUserDataDirectory(char* buffer, uint32_t bufferBytes);
 
 // >> Time
 

@@ -9,9 +9,9 @@
 // follows, and the program ends with a non-zero status. Without a window or
 // a GL context nothing can be drawn or set up: the program says so and ends.
 //
-// The track is looked for in the working directory and then beside the
-// program, since a program started from the desktop's menu starts in the
-// user's home directory.
+// The track is looked for in the working directory, then beside the program
+// and then in the user's data directory (on Linux), since a program started
+// from the desktop's menu starts in the user's home directory.
 #include "shell/entry.h"
 
 #include <cstdio>
@@ -83,25 +83,38 @@ static bool TrackIsIn(const char* directory) {
     return true;
 }
 
-// Makes the program's directory the working directory when the track is not
-// in the working directory but beside the program. When it is in neither,
-// says on the terminal where it was looked for; the track loader then shows
-// its message.
+// Makes the first of the track's other places that holds it the working
+// directory when the track is not in the working directory: the program's
+// own directory, then the user's data directory where the platform has one.
+// When it is in none, says on the terminal where it was looked for; the
+// track loader then shows its message.
 static void FindTrack() {
     if (TrackIsIn("")) return;
     char programDirectory[PATH_BYTES];
-    bool known = GetExecutableDirectory(programDirectory, PATH_BYTES);
+    char dataDirectory[PATH_BYTES];
+    bool programKnown = GetExecutableDirectory(programDirectory, PATH_BYTES);
+    bool dataKnown = GetUserDataDirectory(dataDirectory, PATH_BYTES);
     std::error_code error;
-    if (known && TrackIsIn(programDirectory)) {
-        std::filesystem::current_path(programDirectory, error);
+    for (const char* place :
+         {programKnown ? programDirectory : nullptr, dataKnown ? dataDirectory : nullptr}) {
+        if (!place || !TrackIsIn(place)) continue;
+        std::filesystem::current_path(place, error);
         if (!error) return;
     }
     std::string workingDirectory = std::filesystem::current_path(error).string();
-    fprintf(stderr,
-            "musicdisc: \"%s\" is neither in the working directory (%s) nor beside the "
-            "program (%s)\n",
-            TrackFileName, error ? "unknown" : workingDirectory.c_str(),
-            known ? programDirectory : "unknown");
+    const char* working = error ? "unknown" : workingDirectory.c_str();
+    const char* program = programKnown ? programDirectory : "unknown";
+    if (dataKnown) {
+        fprintf(stderr,
+                "musicdisc: \"%s\" is not in the working directory (%s), beside the program "
+                "(%s) or in the user's data directory (%s)\n",
+                TrackFileName, working, program, dataDirectory);
+    } else {
+        fprintf(stderr,
+                "musicdisc: \"%s\" is neither in the working directory (%s) nor beside the "
+                "program (%s)\n",
+                TrackFileName, working, program);
+    }
 }
 
 void InitGraphics() {

@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
-# clean_root_test.sh [ROOT] - shows that the README's test command passes on a
-# fresh Debian 12: makes a minimal bookworm root with debootstrap (in ROOT,
-# which must not exist yet; a new directory under /var/tmp by default),
-# clones the committed repository into it, binds /proc, /dev and /sys, and
-# runs ./test.sh inside with chroot. Run as root, on a Debian machine with
-# debootstrap; the Debian mirror is the one apt is set up with. The root is
-# removed afterwards unless KEEP_ROOT=1. Takes a good while: the packages are
-# downloaded and installed, then every build and test runs.
+# clean_root_test.sh [--package] [ROOT] - makes a minimal Debian 12 root with
+# debootstrap (in ROOT, which must not exist yet; a new directory under
+# /var/tmp by default), binds /proc, /dev and /sys, and then
+#
+#   (no option)  shows that the README's test command passes on a fresh
+#                Debian 12: clones the committed repository into the root and
+#                runs ./test.sh inside with chroot;
+#   --package    shows that the .deb installs, runs and goes away on a fresh
+#                Debian 12: copies dist/musicdisc_*.deb (made by
+#                tools/package.sh) and a short made track into the root and
+#                runs tools/package_checks.sh there (apt-get install ./DEB,
+#                menu entry and icons, the installed disc under Xvfb without
+#                and with the track, apt-get remove --purge).
+#
+# Run as root, on a Debian machine with debootstrap; the Debian mirror is the
+# one apt is set up with. With --package, SCREENSHOT=FILE keeps the installed
+# disc's window as an XWD picture. The root is removed afterwards unless KEEP_ROOT=1.
+# Takes a good while: the packages are downloaded and installed, then every
+# build and test runs (some minutes with --package).
 set -euo pipefail
 repository=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -24,6 +35,18 @@ mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.sources /etc/apt/so
   2>/dev/null | grep -v '^[[:space:]]*#' | grep -oE 'https?://[^ ]+/debian/?( |$)' | head -n 1 |
   tr -d ' ' || true)
 mirror=${mirror:-http://deb.debian.org/debian}
+
+mode=tests
+if [[ "${1:-}" == --package ]]; then
+  mode=package
+  shift
+  deb=$(ls "$repository"/dist/musicdisc_*_amd64.deb 2>/dev/null | sort -V | tail -n 1)
+  tracker=$(ls "$repository"/build-package/make_track 2>/dev/null || true)
+  if [[ -z "$deb" || -z "$tracker" ]]; then
+    echo "clean_root_test: no dist/musicdisc_*_amd64.deb; run tools/package.sh first" >&2
+    exit 1
+  fi
+fi
 
 root=${1:-}
 if [[ -z "$root" ]]; then
@@ -67,6 +90,20 @@ for point in proc dev sys; do
   mount --make-rslave "$root/$point"
   mounted+=("$root/$point")
 done
+
+if [[ "$mode" == package ]]; then
+  echo "== $(basename "$deb") and a made track into the root"
+  cp "$deb" "$root/tmp/"
+  cp "$repository/tools/package_checks.sh" "$root/tmp/"
+  "$tracker" --frames 600 "$root/tmp/track.mp3" 2>/dev/null
+  chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin MUSICDISC_DISPOSABLE_ROOT=1 \
+    /bin/bash /tmp/package_checks.sh "/tmp/$(basename "$deb")" /tmp/track.mp3
+  # The installed disc's window, when SCREENSHOT names a file for it (XWD).
+  [[ -n "${SCREENSHOT:-}" ]] && cp "$root/tmp/installed-disc.xwd" "$SCREENSHOT"
+  echo "== the package passed in a clean Debian 12 root in $(( ($(date +%s) - started) / 60 )) min"
+  exit 0
+fi
 
 echo "== cloning the repository into the root"
 git clone --quiet --no-hardlinks "$repository" "$root/root/musicdisc"

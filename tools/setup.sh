@@ -1,24 +1,44 @@
 #!/usr/bin/env bash
-# setup.sh - installs the Debian packages that the build, the tests and the
-# default track need. Quiet and quick when everything is there already.
+# setup.sh [play|test] - installs the Debian packages that are missing. Quiet
+# and quick when everything is there already.
+#
+#   tools/setup.sh play   what building, making the default track and playing
+#                         need (./run.sh)
+#   tools/setup.sh test   that, and what the tests, the benchmarks, the fuzz
+#                         targets, the Windows build and its tests under Wine
+#                         and the packages need (./test.sh; the default)
 set -euo pipefail
 
-packages=(
+mode=${1:-test}
+play=(
   cmake g++ pkg-config                    # build
+  make                                    # the build tool CMake drives (not in a minimal system)
   libsdl2-dev libgl-dev libglu1-mesa-dev  # window, OpenGL, GLU
   libfreetype-dev libfontconfig-dev fonts-dejavu-core   # title glyphs
+  libgl1-mesa-dri                         # Mesa's OpenGL drivers
+  lame                                    # encodes the default track
+  xdg-utils                               # opens the links
+  xfonts-base                             # X core fonts: SDL draws its message boxes with them
+)
+test=(
   libgtest-dev libgmock-dev libbenchmark-dev            # tests, benchmarks
   clang libclang-rt-14-dev                # fuzz targets
-  lame                                    # encodes the default track
-  xvfb xauth xdotool x11-utils xdg-utils libgl1-mesa-dri  # window tests
+  xvfb xauth xdotool x11-utils            # window tests
   hyperfine clang-format                  # timing, formatting
-  make                                    # the build tool CMake drives (not in a minimal system)
-  xfonts-base                             # X core fonts: SDL draws its message boxes with them
   openbox                                 # a real window manager for the window tests
   desktop-file-utils                      # checks the installed menu entry
   g++-mingw-w64-x86-64-posix mingw-w64-tools googletest  # Windows cross build
   wine64 sox                              # Windows tests under Wine
+  dpkg-dev fakeroot lintian zip           # the packages (tools/package.sh)
 )
+case "$mode" in
+  play) packages=("${play[@]}") ;;
+  test) packages=("${play[@]}" "${test[@]}") ;;
+  *)
+    echo "usage: tools/setup.sh [play|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,11 +1,14 @@
 // files.cpp - reading a whole file in pieces over POSIX open, fstat and read.
 //
 // Over: open (O_NONBLOCK, O_CLOEXEC), fstat, read, close; the program's own
-// directory from /proc/self/exe.
+// directory from /proc/self/exe; the user's data directory from
+// XDG_DATA_HOME or HOME (the XDG base directory rules).
 // Limitations: only a regular file is read; sizes are 64-bit, but the caller
 // refuses what it cannot hold. Linux only for the program's directory.
 // Depends on: POSIX and Linux's /proc; nothing of SDL.
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -65,5 +68,34 @@ bool GetExecutableDirectory(char* buffer, uint32_t bufferBytes) {
     char* separator = strrchr(buffer, '/');
     if (!separator) return false;
     separator[1] = '\0';
+    return true;
+}
+
+// $XDG_DATA_HOME/musicdisc/, or $HOME/.local/share/musicdisc/ when it is unset,
+// empty or relative (the XDG base directories are absolute paths).
+bool GetUserDataDirectory(char* buffer, uint32_t bufferBytes) {
+    if (bufferBytes == 0) return false;
+    buffer[0] = '\0';
+    const char* dataHome = getenv("XDG_DATA_HOME");
+    const char* home = getenv("HOME");
+    const char* base = nullptr;
+    const char* below = "/musicdisc/";
+    if (dataHome && dataHome[0] == '/') {
+        base = dataHome;
+    } else if (home && home[0] == '/') {
+        base = home;
+        below = "/.local/share/musicdisc/";
+    } else {
+        return false;
+    }
+    // A trailing separator of the base is not doubled.
+    size_t baseLength = strlen(base);
+    while (baseLength > 1 && base[baseLength - 1] == '/') baseLength--;
+    if (baseLength == 1) baseLength = 0; // the root itself
+    int length = snprintf(buffer, bufferBytes, "%.*s%s", (int)baseLength, base, below);
+    if (length <= 0 || (uint32_t)length >= bufferBytes) {
+        buffer[0] = '\0';
+        return false;
+    }
     return true;
 }

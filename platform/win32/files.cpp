@@ -7,7 +7,8 @@
 //
 // Over: CreateFileA, GetFileType, GetFileSizeEx, ReadFile, CloseHandle,
 // GetModuleFileNameA.
-// Limitations: ANSI paths (the track's name is ASCII).
+// Limitations: ANSI paths (the track's name is ASCII); no user's data
+// directory for the track (it lies beside the program).
 // Depends on: kernel32.
 #include "platform/platform.h"
 
@@ -78,5 +79,12 @@ bool GetExecutableDirectory(char* buffer, uint32_t bufferBytes) {
         }
     }
     buffer[0] = 0;
+    return false;
+}
+
+// Windows has no such place for the disc: the track lies beside the program
+// or in the working directory.
+bool GetUserDataDirectory(char* buffer, uint32_t bufferBytes) {
+    if (buffer && bufferBytes > 0) buffer[0] = 0;
     return false;
 }

@@ -64,11 +64,29 @@ PlatformGlyphFont* CreateGlyphFont(const char* face, int weight) {
     return record;
 }
 
+// True when the scale is one GDI can be given: positive and within its 16.16
+// matrix. GDI itself takes a zero or negative matrix without complaint.
+static bool UsableScale(double scale) {
+    return scale > 0.0 && scale < 32767.0;
+}
+
+// True when the font has a glyph of its own for character c. GDI draws the
+// font's default glyph (a box) for a character it lacks, a control
+// character included; the system asks for none of those.
+static bool HasGlyph(PlatformGlyphFont* font, unsigned char c) {
+    const char text[1] = {(char)c};
+    WORD index = 0xFFFF;
+    if (GetGlyphIndicesA(font->dc, text, 1, &index, GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR)
+        return false;
+    return index != 0xFFFF;
+}
+
 // GGO_METRICS of character c through the scaling matrix.
 bool GetGlyphMetrics(PlatformGlyphFont* font, unsigned char c, double scale,
                      GlyphMetrics* metrics) {
     if (!font || !metrics) return false;
     *metrics = {};
+    if (!UsableScale(scale) || !HasGlyph(font, c)) return false;
     GLYPHMETRICS gdi = {};
     MAT2 matrix = ScaleMatrix(scale);
     if (GetGlyphOutlineA(font->dc, c, GGO_METRICS, &gdi, 0, nullptr, &matrix) == GDI_ERROR)
@@ -83,11 +101,28 @@ int32_t GetGlyphCoverage(PlatformGlyphFont* font, unsigned char c, double scale,
     GlyphMetrics local;
     if (!metrics) metrics = &local;
     *metrics = {};
-    if (!font) return -1;
+    if (!font || !UsableScale(scale) || !HasGlyph(font, c)) return -1;
     GLYPHMETRICS gdi = {};
     MAT2 matrix = ScaleMatrix(scale);
-    DWORD result = GetGlyphOutlineA(font->dc, c, GGO_GRAY8_BITMAP, &gdi, buffer ? bufferBytes : 0,
-                                    buffer, &matrix);
+    DWORD size = GetGlyphOutlineA(font->dc, c, GGO_GRAY8_BITMAP, &gdi, 0, nullptr, &matrix);
+    if (size == GDI_ERROR || size > 0x7FFFFFFF) return -1;
+    if (size == 0) {
+        // A glyph without ink (the space): GDI gives no bytes for its box
+        // (and refuses a buffer for them); the box's rows are given as rows
+        // of zero coverage.
+        CopyMetrics(gdi, metrics);
+        const uint32_t blank = ((gdi.gmBlackBoxX + 3) & ~3u) * gdi.gmBlackBoxY;
+        if (!buffer) return (int32_t)blank;
+        if (blank > bufferBytes) return -1;
+        for (uint32_t i = 0; i < blank; i++) buffer[i] = 0;
+        return (int32_t)blank;
+    }
+    if (!buffer) {
+        CopyMetrics(gdi, metrics);
+        return (int32_t)size;
+    }
+    DWORD result =
+        GetGlyphOutlineA(font->dc, c, GGO_GRAY8_BITMAP, &gdi, bufferBytes, buffer, &matrix);
     if (result == GDI_ERROR || result > 0x7FFFFFFF) return -1;
     CopyMetrics(gdi, metrics);
     return (int32_t)result;

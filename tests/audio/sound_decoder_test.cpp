@@ -32,21 +32,19 @@ std::vector<uint8_t> LoadStream(const std::string& name) {
 // the stream on its own, and a silent block for a frame that gives no audio
 // (where a decoding command writes nothing).
 std::vector<uint8_t> DecodeAlone(const std::vector<uint8_t>& image) {
-    std::memset((void*)AudioStream.decoder, 0, sizeof(Mp3Decoder));
     std::vector<uint8_t> pcm;
-    const uint8_t* position = image.data();
-    int32_t remaining = (int32_t)(image.size() - PADDING);
-    uint8_t frame[SOUND_BLOCK_BYTES];
-    for (;;) {
-        int32_t pcmBytes = -1;
-        int32_t consumed =
-            FindAndDecodeFrame(AudioStream.decoder, position, remaining, frame, &pcmBytes, nullptr);
-        if (consumed < 0) break;
-        if (pcmBytes <= 0) std::memset(frame, 0, sizeof frame);
-        pcm.insert(pcm.end(), frame, frame + SOUND_BLOCK_BYTES);
-        position += consumed;
-        remaining -= consumed;
-    }
+    DecodeFrames(
+        image.data(), (int32_t)(image.size() - PADDING), -1,
+        [&](const DecodedFrame& f) {
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(f.pcm);
+            if (f.pcmBytes > 0) {
+                pcm.insert(pcm.end(), bytes, bytes + SOUND_BLOCK_BYTES);
+            } else {
+                pcm.insert(pcm.end(), SOUND_BLOCK_BYTES, 0);
+            }
+            return true;
+        },
+        nullptr, AudioStream.decoder);
     return pcm;
 }
 

@@ -21,6 +21,7 @@
 #include "player/player.h"
 #include "player/track.h"
 #include "shell/entry.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -312,32 +313,20 @@ TEST(BrokenFields, DecoderTakesEachToItsEnd) {
 class BrokenFieldsDisc : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/broken_fields_XXXXXX";
-        directory = mkdtemp(pattern);
-        previous = getcwd(nullptr, 0);
-        ASSERT_EQ(chdir(directory.c_str()), 0);
+        ASSERT_TRUE(EnterScratchDirectory(&scratch, "broken_fields_"));
         AudioStream.decoder = CreateDecoder();
         BuildDecibelTable();
     }
     void TearDown() override {
         ReleaseTrackImage();
-        unlink(TrackFileName);
-        ASSERT_EQ(chdir(previous), 0);
-        free(previous);
-        rmdir(directory.c_str());
+        ASSERT_TRUE(LeaveScratchDirectory(&scratch));
     }
-    std::string directory;
-    char* previous = nullptr;
+    ScratchDirectory scratch;
 };
 
 // Writes the track file.
 void WriteTrack(const Bytes& bytes) {
-    FILE* file = fopen(TrackFileName, "wb");
-    ASSERT_NE(file, nullptr);
-    if (!bytes.empty()) {
-        ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
-    }
-    fclose(file);
+    ASSERT_TRUE(WriteWholeFile(TrackFileName, bytes));
 }
 
 // Plays what the loader handed over, block by block, until playback ends;

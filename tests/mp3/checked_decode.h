@@ -17,30 +17,27 @@
 // stops at a frame that reports an impossible length. Returns the number of
 // frames found.
 inline int32_t DecodeAll(const std::vector<uint8_t>& data) {
-    Mp3Decoder* d = FreshDecoder();
-    static int16_t pcm[2304];
     int32_t magnitudes[32];
-    int32_t position = 0, frames = 0;
+    int32_t frames = 0;
     const int32_t size = static_cast<int32_t>(data.size());
-    while (position < size) {
-        int32_t pcmBytes = -1;
-        const int32_t consumed = FindAndDecodeFrame(d, data.data() + position, size - position, pcm,
-                                                    &pcmBytes, magnitudes);
-        if (consumed < 0) break;
-        EXPECT_GT(consumed, 0);
-        EXPECT_LE(consumed, size - position);
-        if (consumed <= 0 || consumed > size - position) break;
-        position += consumed;
-        frames++;
-        EXPECT_LE(pcmBytes, 4608);
-        EXPECT_GE(d->reservoirLength, 0);
-        EXPECT_LE(d->reservoirLength, 1024);
-        if (pcmBytes > 0) {
-            for (int32_t m : magnitudes) {
-                EXPECT_GE(m, 0);
-                EXPECT_LE(m, 32767);
+    DecodeFrames(
+        data, -1,
+        [&](const DecodedFrame& f) {
+            EXPECT_GT(f.consumed, 0);
+            EXPECT_LE(f.consumed, size - f.start);
+            if (f.consumed <= 0 || f.consumed > size - f.start) return false;
+            frames++;
+            EXPECT_LE(f.pcmBytes, 4608);
+            EXPECT_GE(f.decoder->reservoirLength, 0);
+            EXPECT_LE(f.decoder->reservoirLength, 1024);
+            if (f.pcmBytes > 0) {
+                for (int32_t m : magnitudes) {
+                    EXPECT_GE(m, 0);
+                    EXPECT_LE(m, 32767);
+                }
             }
-        }
-    }
+            return f.start + f.consumed < size;
+        },
+        magnitudes);
     return frames;
 }

@@ -118,33 +118,20 @@ TEST(FrameSearch, FreeFormatWordBetweenFramesIsSkipped) {
         LoadFile(std::string(TEST_DATA_DIR) + "/mp3/mpeg1-44100-joint.mp3");
     ASSERT_FALSE(clean.empty());
     std::vector<uint8_t> data = clean;
-    Mp3Decoder* d = FreshDecoder();
-    static int16_t pcm[2304];
-    int32_t position = 0;
-    for (int frame = 0; frame < 11; frame++) {
-        int32_t pcmBytes = -1;
-        position += FindAndDecodeFrame(d, data.data() + position,
-                                       static_cast<int32_t>(data.size()) - position, pcm, &pcmBytes,
-                                       nullptr);
-    }
+    const int32_t afterTen = SkipFrames(data, 11);
     const uint8_t word[4] = {0xFF, 0xFB, 0x00, 0x00};
-    data.insert(data.begin() + position, word, word + 4);
+    data.insert(data.begin() + afterTen, word, word + 4);
     int32_t frameSamples = 0;
     const std::vector<int16_t> expected = DecodeWholeStream(clean, &frameSamples);
     const std::vector<int16_t> decoded = DecodeWholeStream(data);
     EXPECT_EQ(decoded.size() / frameSamples, expected.size() / frameSamples);
     EXPECT_TRUE(decoded == expected);
     // The frame after the word counts the four skipped bytes.
-    d = FreshDecoder();
-    int32_t pcmBytes = -1;
-    position = 0;
     int32_t consumed = 0;
-    for (int frame = 0; frame < 12; frame++) {
-        consumed = FindAndDecodeFrame(d, data.data() + position,
-                                      static_cast<int32_t>(data.size()) - position, pcm, &pcmBytes,
-                                      nullptr);
-        position += consumed;
-    }
+    const int32_t position = DecodeFrames(data, 12, [&](const DecodedFrame& f) {
+        consumed = f.consumed;
+        return true;
+    });
     const uint8_t* header = data.data() + position - consumed + 4;
     Mp3Decoder probe{};
     ASSERT_EQ(ParseHeader(&probe, (uint32_t{header[0]} << 24) | (uint32_t{header[1]} << 16) |

@@ -94,23 +94,15 @@ struct StreamCensus {
 
 // Decodes a stream and counts its frames, failures, short-block granules and M/S frames.
 StreamCensus TakeCensus(const std::vector<uint8_t>& data) {
-    Mp3Decoder* d = FreshDecoder();
     StreamCensus census;
-    static int16_t pcm[2304];
-    int32_t position = 0;
-    for (;;) {
-        int32_t pcmBytes = -1;
-        const int32_t consumed = FindAndDecodeFrame(d, data.data() + position,
-                                                    static_cast<int32_t>(data.size()) - position,
-                                                    pcm, &pcmBytes, nullptr);
-        if (consumed < 0) break;
-        position += consumed;
+    DecodeFrames(data, -1, [&](const DecodedFrame& f) {
+        const Mp3Decoder* d = f.decoder;
         census.frames++;
         census.sampleRate = d->sampleRate;
         census.channels = d->channelCount;
-        if (pcmBytes <= 0) {
+        if (f.pcmBytes <= 0) {
             census.failed++;
-            continue;
+            return true;
         }
         for (int c = 0; c < d->channelCount; c++) {
             for (int g = 0; g < (d->lowSamplingFrequency ? 1 : 2); g++) {
@@ -118,7 +110,8 @@ StreamCensus TakeCensus(const std::vector<uint8_t>& data) {
             }
         }
         census.middleSideFrames += d->channelCount == 2 && (d->modeExtension & 2) != 0;
-    }
+        return true;
+    });
     return census;
 }
 

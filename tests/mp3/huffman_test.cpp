@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "mp3/bit_reader.h"
 #include "mp3/decoder.h"
 #include "mp3/huffman.h"
 #include "mp3/requantise.h"
@@ -42,6 +43,54 @@ void ReadFrom(Mp3Decoder* d, BitWriter* w) {
 
 constexpr int32_t One = 1 << 20;
 
+// >> The oracle: the same codes in lookup tables of a 7-bit root, read one
+// code at a time from a bit reader, against which the decoder's 10-bit tables
+// and their 64-bit reading are checked.
+
+// The big-value tables with a 7-bit root, by directory entry, built once.
+const LookupTable* NarrowBigValueTables() {
+    static LookupTable tables[16];
+    static bool built = false;
+    if (built) return tables;
+    for (int d = 1; d < 16; d++) {
+        // Entry i of a table is the pair (i / size, i % size); its symbol
+        // holds x in bits 5 and up, y in bits 0 to 3, and bit 4 when both
+        // are non-zero (two sign bits follow).
+        const HuffmanCodeTable& t = HuffmanCodeTables[d];
+        uint8_t lengths[512] = {};
+        uint16_t codes[512] = {};
+        for (int32_t i = 0; i < t.size * t.size; i++) {
+            const int32_t x = i / t.size, y = i % t.size;
+            lengths[(x << 5) | (x && y ? 16 : 0) | y] = t.length[i];
+            codes[(x << 5) | (x && y ? 16 : 0) | y] = t.code[i];
+        }
+        tables[d] = LookupTable{7, nullptr, 0, 0};
+        EXPECT_GE(BuildLookupTable(&tables[d], 7, 512, lengths, 1, 1, codes, 2, 2, 0, 0), 0) << d;
+    }
+    built = true;
+    return tables;
+}
+
+// Decodes one code word with a lookup table and returns its symbol.
+int32_t ReadCode(BitReader* reader, const LookupTable* table) {
+    const uint32_t word = PeekWord(reader);
+    const LookupEntry* entries = table->entries;
+    LookupEntry e = entries[word >> (32 - table->rootBits)];
+    int32_t consumed = 0;
+    if (e.length < 0) {
+        consumed = table->rootBits;
+        int32_t bits = -e.length;
+        e = entries[e.symbol + ((word << consumed) >> (32 - bits))];
+        if (e.length < 0) {
+            consumed += bits;
+            bits = -e.length;
+            e = entries[e.symbol + ((word << consumed) >> (32 - bits))];
+        }
+    }
+    reader->bitPos += consumed + e.length;
+    return e.symbol;
+}
+
 TEST(HuffmanTables, EveryCodeDecodesToItsPairThroughTheLookup) {
     FreshDecoder();
     for (int d = 1; d < 16; d++) {
@@ -56,7 +105,7 @@ TEST(HuffmanTables, EveryCodeDecodesToItsPairThroughTheLookup) {
                 PutBits(&w, 0x5A5A5A, 24); // whatever follows must not matter
                 BitReader r;
                 InitBitReader(&r, w.bytes.data(), w.bits, static_cast<int32_t>(w.bytes.size()));
-                const int32_t symbol = ReadCode(&r, &BigValueTables[d]);
+                const int32_t symbol = ReadCode(&r, &NarrowBigValueTables()[d]);
                 ASSERT_EQ(symbol, (x << 5) | (x && y ? 16 : 0) | y) << d << " " << x << " " << y;
                 ASSERT_EQ(r.bitPos, n);
                 // The wide tables that DecodeSpectrum reads give the same symbol and length.
@@ -88,7 +137,7 @@ TEST(HuffmanTables, LongestCodeOfTable13TakesThreeLevels) {
     for (int i = 0; i < 256; i++) longest = t.length[i] > t.length[longest] ? i : longest;
     ASSERT_EQ(t.length[longest], 19);
     const uint32_t code = t.code[longest];
-    const LookupTable& table = BigValueTables[12];
+    const LookupTable& table = NarrowBigValueTables()[12];
     const LookupEntry root = table.entries[code >> 12];
     ASSERT_EQ(root.length, -7);
     const LookupEntry second = table.entries[root.symbol + ((code >> 5) & 127)];

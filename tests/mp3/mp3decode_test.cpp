@@ -17,6 +17,7 @@
 
 #include "mp3_test_util.h"
 #include "tests/support/tagged_files.h"
+#include "version.h"
 
 namespace {
 
@@ -87,24 +88,9 @@ TEST(Mp3decode, UnusableFrameIsWrittenAsSilenceOfItsLength) {
     ASSERT_FALSE(data.empty());
     const size_t frames = DecodeWholeStream(data).size() / 1152;
     // An MPEG-1 mono frame whose first granule switches windows with block type 0.
-    BitWriter side;
-    PutBits(&side, 0, 9 + 5 + 4);
-    PutBits(&side, 0, 12 + 9 + 8);
-    PutBits(&side, 0, 4);
-    PutBits(&side, 1, 1);
-    PutBits(&side, 0, 2);
-    const std::vector<uint8_t> bad = MakeFrame(MakeHeader(3, 9, 0, 0, 3, 0), side.bytes);
+    const std::vector<uint8_t> bad = UnusableFrame();
     // Insert it after frame 5 of the stream.
-    Mp3Decoder* d = FreshDecoder();
-    static int16_t pcm[2304];
-    int32_t position = 0;
-    for (int frame = 0; frame < 6; frame++) {
-        int32_t pcmBytes = -1;
-        position += FindAndDecodeFrame(d, data.data() + position,
-                                       static_cast<int32_t>(data.size()) - position, pcm, &pcmBytes,
-                                       nullptr);
-    }
-    data.insert(data.begin() + position, bad.begin(), bad.end());
+    data.insert(data.begin() + SkipFrames(data, 6), bad.begin(), bad.end());
     const std::string in = dir + "/in.mp3";
     std::FILE* f = std::fopen(in.c_str(), "wb");
     ASSERT_NE(f, nullptr);
@@ -209,6 +195,9 @@ TEST(Mp3decode, UsageAndInputItCannotUse) {
     };
     EXPECT_EQ(RunCommand(Tool + " --help >" + log + " 2>&1"), 0);
     EXPECT_NE(message().find("usage: mp3decode IN.mp3 OUT"), std::string::npos);
+    // The disc's one version number, as the project gives it.
+    EXPECT_EQ(RunCommand(Tool + " --version >" + log + " 2>&1"), 0);
+    EXPECT_EQ(message(), "mp3decode (musicdisc) " MUSICDISC_VERSION_TEXT "\n");
     EXPECT_EQ(RunCommand(Tool + " only-one-argument >" + log + " 2>&1"), 2);
     EXPECT_NE(message().find("usage:"), std::string::npos);
 

@@ -69,13 +69,7 @@ TEST(DecodeNextFrame, UnusableFrameIsConsumedWithoutAudio) {
     FreshDecoder();
     static int16_t pcm[2304];
     // Window switching with block type 0 in the first granule: unusable.
-    BitWriter side;
-    PutBits(&side, 0, 9 + 5 + 4);
-    PutBits(&side, 0, 12 + 9 + 8);
-    PutBits(&side, 0, 4);
-    PutBits(&side, 1, 1);
-    PutBits(&side, 0, 2);
-    const std::vector<uint8_t> frame = MakeFrame(MakeHeader(3, 9, 0, 0, 3, 0), side.bytes);
+    const std::vector<uint8_t> frame = UnusableFrame();
     PointCursorAt(frame);
     FrameInfo info;
     std::memset(&info, 0, sizeof info);

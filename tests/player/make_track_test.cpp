@@ -20,6 +20,7 @@
 #include "audio/levels.h"
 #include "mp3/decoder.h"
 #include "player/track.h"
+#include "tests/mp3/mp3_test_util.h"
 
 namespace {
 
@@ -112,21 +113,17 @@ struct DecodedStretch {
 // decoder for the whole test, as in the program).
 DecodedStretch DecodeStretch(const std::vector<uint8_t>& file) {
     DecodedStretch stretch;
-    static Mp3Decoder* decoder = CreateDecoder();
-    if (!decoder) return stretch;
-    std::memset(decoder, 0, sizeof *decoder);
-    static int16_t pcm[FRAME_VALUES];
     std::vector<int32_t> bands(LEVEL_BANDS);
-    for (size_t at = 0; at < file.size();) {
-        int32_t pcmBytes = 0;
-        int32_t used = FindAndDecodeFrame(decoder, file.data() + at, (int32_t)(file.size() - at),
-                                          pcm, &pcmBytes, bands.data());
-        if (used <= 0) break;
-        at += (size_t)used;
-        if (pcmBytes != FRAME_VALUES * 2) continue;
-        stretch.pcm.insert(stretch.pcm.end(), pcm, pcm + FRAME_VALUES);
-        stretch.magnitude.push_back(bands);
-    }
+    DecodeFrames(
+        file, -1,
+        [&](const DecodedFrame& f) {
+            if (f.consumed == 0) return false;
+            if (f.pcmBytes != FRAME_VALUES * 2) return true;
+            stretch.pcm.insert(stretch.pcm.end(), f.pcm, f.pcm + FRAME_VALUES);
+            stretch.magnitude.push_back(bands);
+            return true;
+        },
+        bands.data());
     return stretch;
 }
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -16,6 +16,7 @@
 #include "platform/null/null_window.h"
 #include "player/track.h"
 #include "shell/entry.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/tagged_files.h"
 
 namespace {
@@ -84,10 +85,7 @@ void AppendId3v1(Bytes* bytes) {
 class TrackLoading : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/track_test_XXXXXX";
-        directory = mkdtemp(pattern);
-        previous = getcwd(nullptr, 0);
-        ASSERT_EQ(chdir(directory.c_str()), 0);
+        ASSERT_TRUE(EnterScratchDirectory(&scratch, "track_test_"));
         OpenNullWindow();
         KeepRunning.store(1);
     }
@@ -99,22 +97,11 @@ class TrackLoading : public ::testing::Test {
     }
     void TearDown() override {
         ReleaseTrackImage();
-        ASSERT_EQ(chdir(previous), 0);
-        free(previous);
-        std::string command = "rm -rf '" + directory + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
+        ASSERT_TRUE(LeaveScratchDirectory(&scratch));
     }
     // Writes the track file.
-    void WriteTrack(const Bytes& bytes) {
-        FILE* file = fopen(TrackFileName, "wb");
-        ASSERT_NE(file, nullptr);
-        if (!bytes.empty()) {
-            ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
-        }
-        fclose(file);
-    }
-    std::string directory;
-    char* previous = nullptr;
+    void WriteTrack(const Bytes& bytes) { ASSERT_TRUE(WriteWholeFile(TrackFileName, bytes)); }
+    ScratchDirectory scratch;
 };
 
 // >> Good files
@@ -531,19 +518,27 @@ void ExpectOops() {
 
 TEST_F(TrackLoading, WhatIsNotARegularFileIsRefusedLikeAMissingOne) {
     // A directory opens on Linux and fails every read; a named pipe without a
-    // writer blocks a plain open for ever; a device reads without end.
-    const char* shapes[] = {"directory", "named pipe", "device"};
-    for (const char* shape : shapes) {
+    // writer blocks a plain open for ever; a device reads without end. Windows
+    // has directories in the file system, but neither of the other two.
+    const char* shapes[] = {
+        "directory",
+#ifndef _WIN32
+        "named pipe",
+        "device",
+#endif
+    };
+    for (const std::string shape : shapes) {
         SCOPED_TRACE(shape);
         ReleaseTrackImage();
         OpenNullWindow();
         KeepRunning.store(1);
-        unlink(TrackFileName);
-        rmdir(TrackFileName);
+        std::filesystem::remove(TrackFileName);
         int made = 0;
-        if (shape == shapes[0]) made = mkdir(TrackFileName, 0700);
-        if (shape == shapes[1]) made = mkfifo(TrackFileName, 0600);
-        if (shape == shapes[2]) made = symlink("/dev/zero", TrackFileName);
+        if (shape == "directory") made = std::filesystem::create_directory(TrackFileName) ? 0 : -1;
+#ifndef _WIN32
+        if (shape == "named pipe") made = mkfifo(TrackFileName, 0600);
+        if (shape == "device") made = symlink("/dev/zero", TrackFileName);
+#endif
         ASSERT_EQ(made, 0);
         LoadTrack();
         ASSERT_EQ(NullWindow.messageBoxes.size(), 1u);
@@ -554,8 +549,7 @@ TEST_F(TrackLoading, WhatIsNotARegularFileIsRefusedLikeAMissingOne) {
         EXPECT_EQ(TrackImage.data, nullptr);
         EXPECT_EQ(NullWindow.swapCount, 0);
     }
-    unlink(TrackFileName);
-    rmdir(TrackFileName);
+    std::filesystem::remove(TrackFileName);
 }
 
 TEST_F(TrackLoading, FileTooLargeForThirtyTwoBitLengthsIsNotRead) {
@@ -564,10 +558,8 @@ TEST_F(TrackLoading, FileTooLargeForThirtyTwoBitLengthsIsNotRead) {
         SCOPED_TRACE(size);
         ReleaseTrackImage();
         OpenNullWindow();
-        int descriptor = open(TrackFileName, O_CREAT | O_TRUNC | O_WRONLY, 0600);
-        ASSERT_GE(descriptor, 0);
-        ASSERT_EQ(ftruncate(descriptor, size), 0); // sparse: takes no disk space
-        close(descriptor);
+        WriteTrack({});
+        std::filesystem::resize_file(TrackFileName, (uintmax_t)size); // sparse: no disk space
         KeepRunning.store(1);
         LoadTrack();
         ExpectOops();

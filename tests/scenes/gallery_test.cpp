@@ -34,6 +34,7 @@
 #include "shell/compose.h"
 #include "shell/entry.h"
 #include "tests/gfx/gl_window.h"
+#include "tests/mp3/mp3_test_util.h"
 #include "tools/assets/png_write.h"
 
 namespace {
@@ -75,20 +76,17 @@ std::vector<uint8_t> MakeTrackFile() {
 // Decodes every frame of the file with the program's decoder.
 DecodedTrack DecodeTrack(const std::vector<uint8_t>& file) {
     DecodedTrack track;
-    Mp3Decoder* decoder = CreateDecoder();
-    if (!decoder) return track;
-    int16_t pcm[FRAME_VALUES];
     std::array<int32_t, LEVEL_BANDS> bands;
-    for (size_t at = 0; at < file.size();) {
-        int32_t pcmBytes = 0;
-        int32_t used = FindAndDecodeFrame(decoder, file.data() + at, (int32_t)(file.size() - at),
-                                          pcm, &pcmBytes, bands.data());
-        if (used <= 0) break;
-        at += (size_t)used;
-        if (pcmBytes != SOUND_BLOCK_BYTES) continue;
-        track.pcm.insert(track.pcm.end(), pcm, pcm + FRAME_VALUES);
-        track.bands.push_back(bands);
-    }
+    DecodeFrames(
+        file, -1,
+        [&](const DecodedFrame& f) {
+            if (f.consumed == 0) return false;
+            if (f.pcmBytes != SOUND_BLOCK_BYTES) return true;
+            track.pcm.insert(track.pcm.end(), f.pcm, f.pcm + FRAME_VALUES);
+            track.bands.push_back(bands);
+            return true;
+        },
+        bands.data());
     return track;
 }
 

@@ -12,7 +12,6 @@
 #include "platform/gl.h"
 #include "scenes/lattice_scenes.h"
 #include "tests/scenes/scene_test_support.h"
-#include "tests/support/allocation_count.h"
 #include "tests/support/gl_recorder.h"
 
 namespace {
@@ -297,52 +296,6 @@ TEST_F(Lattice, BarWithoutWaveformIsStraight) {
     TwistedBarDraw();
     VisibleWaveform.store(published);
     for (int i = 0; i < BAR_SLICES; i++) EXPECT_EQ(SliceAngle(i), 0.0) << i;
-}
-
-// >> All three scenes
-
-struct DrawCase {
-    const char* name;
-    void (*draw)();
-    const SceneVertex* mesh; // the scene's vertex array
-    int vertices;            // its length
-};
-
-const DrawCase DrawCases[] = {
-    {"honeycomb", HoneycombDraw, HoneycombVertices, HONEYCOMB_VERTEX_COUNT},
-    {"cube lattice", CubeLatticeDraw, BevelledCube, LATTICE_CUBE_VERTEX_COUNT},
-    {"twisted bar", TwistedBarDraw, TwistedBarVertices, BAR_VERTEX_COUNT},
-};
-
-TEST_F(Lattice, DrawsStayFiniteBalancedAndAllocateNothing) {
-    struct Fades {
-        float fadeIn, fadeOut;
-        int32_t level;
-    };
-    const Fades fades[] = {{0, 0, 0}, {0, 1, 32767}, {1, 0, 32767}, {0.5f, 1, 20000}, {1, 1, 0}};
-    int32_t wave[WAVEFORM_POINTS];
-    for (int k = 0; k < WAVEFORM_POINTS; k++) wave[k] = (k % 2 ? 1 : -1) * 30000;
-    SetWaveform(wave);
-    for (const DrawCase& c : DrawCases) {
-        for (const Fades& f : fades) {
-            SCOPED_TRACE(testing::Message() << c.name << " fadeIn " << f.fadeIn << " fadeOut "
-                                            << f.fadeOut << " level " << f.level);
-            FillLevelHistory(f.level);
-            SetSceneClock(7.5f, 0.0f, f.fadeIn, f.fadeOut);
-            ResetGl();
-            const int64_t before = AllocationCount();
-            for (int frame = 0; frame < 3; frame++) c.draw();
-            EXPECT_EQ(AllocationCount(), before);
-            EXPECT_TRUE(GlMatrixIsIdentity()); // the modelview is left as it was found
-            EXPECT_EQ(GlRecorder.lowestDepth, 0);
-            EXPECT_EQ(GlRecorder.nonFinite, 0);
-            EXPECT_EQ(GlRecorder.badFormats, 0);
-            for (int v = 0; v < c.vertices; v++) {
-                const float* p = &c.mesh[v].nx;
-                for (int k = 0; k < 6; k++) ASSERT_TRUE(std::isfinite(p[k])) << "vertex " << v;
-            }
-        }
-    }
 }
 
 } // namespace

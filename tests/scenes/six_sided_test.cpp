@@ -10,7 +10,6 @@
 #include "platform/gl.h"
 #include "scenes/six_sided_scenes.h"
 #include "tests/scenes/scene_test_support.h"
-#include "tests/support/allocation_count.h"
 #include "tests/support/gl_recorder.h"
 
 namespace {
@@ -273,52 +272,6 @@ TEST_F(SixSided, StarFadesShapeTheArms) {
     for (int v = STAR_OUTLINE_POINTS; v < STAR_VERTEX_COUNT; v++) {
         ASSERT_EQ(StarArm[v].x, 0.0f) << "vertex " << v;
         ASSERT_EQ(StarArm[v].y, 0.0f) << "vertex " << v;
-    }
-}
-
-// >> Both scenes
-
-struct DrawCase {
-    const char* name;
-    void (*draw)();
-    const SceneVertex* mesh; // the scene's vertex array
-    int vertices;            // its length
-};
-
-const DrawCase DrawCases[] = {
-    {"speaker cube", SpeakerCubeDraw, SpeakerPanel, SPEAKER_PANEL_VERTEX_COUNT},
-    {"curling star", CurlingStarDraw, StarArm, STAR_VERTEX_COUNT},
-};
-
-TEST_F(SixSided, DrawsStayFiniteBalancedAndAllocateNothing) {
-    struct Fades {
-        float fadeIn, fadeOut;
-        int32_t level;
-    };
-    const Fades fades[] = {{0, 0, 0}, {0, 1, 32767}, {1, 0, 32767}, {0.5f, 1, 20000}, {1, 1, 0}};
-    for (const DrawCase& c : DrawCases) {
-        for (const Fades& f : fades) {
-            SCOPED_TRACE(testing::Message() << c.name << " fadeIn " << f.fadeIn << " fadeOut "
-                                            << f.fadeOut << " level " << f.level);
-            FillLevelHistory(f.level);
-            SetSceneClock(7.5f, 0.0f, f.fadeIn, f.fadeOut);
-            ResetGl();
-            const int64_t before = AllocationCount();
-            for (int frame = 0; frame < 3; frame++) c.draw();
-            EXPECT_EQ(AllocationCount(), before);
-            EXPECT_TRUE(GlMatrixIsIdentity());
-            EXPECT_EQ(GlRecorder.lowestDepth, 0);
-            EXPECT_EQ(GlRecorder.nonFinite, 0);
-            EXPECT_EQ(GlRecorder.badFormats, 0);
-            for (int v = 0; v < c.vertices; v++) {
-                const float* p = &c.mesh[v].nx;
-                for (int k = 0; k < 6; k++) ASSERT_TRUE(std::isfinite(p[k])) << "vertex " << v;
-            }
-            if (f.fadeIn == 0 || f.fadeOut == 0) {
-                // Not visible: drawn at zero scale.
-                EXPECT_EQ(GlRecorder.draws[0].scale[0], 0.0f);
-            }
-        }
     }
 }
 

@@ -1,6 +1,7 @@
-// disc_process.h - helpers of the end-to-end tests: the real program started
-// in a temporary directory with a short generated track and its sound on
-// SDL's disk driver, its windows found with xwininfo and driven with xdotool.
+// disc_process.h - helpers of the Linux program's end-to-end tests: the real
+// program started in a temporary directory with a short generated track and
+// its sound on SDL's disk driver, and a window manager beside it. Its windows
+// are found and driven with the helpers of tests/support/x_desktop.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,87 +9,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-// The main window's title.
-inline constexpr char DiscTitle[] = "[velmar_038] jx :: droneclerk mix";
-// The track file the program looks for in its working directory.
-inline constexpr char DiscTrackName[] = "[velmar_038]_brindlex_[jx]_-_droneclerk_mix.mp3";
+#include "tests/support/x_desktop.h"
+
 // The file in the program's directory that the disk audio driver writes.
 inline constexpr char DiscAudioFile[] = "audio.raw";
-
-// What a shell command printed.
-inline std::string Output(const std::string& command) {
-    std::string text;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return text;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
-    pclose(pipe);
-    return text;
-}
-
-// The number that follows label in text, or -99999.
-inline int NumberAfter(const std::string& text, const std::string& label) {
-    size_t at = text.find(label);
-    if (at == std::string::npos) return -99999;
-    return atoi(text.c_str() + at + label.size());
-}
-
-// Sleeps for the given milliseconds.
-inline void Pause(int milliseconds) {
-    usleep(milliseconds * 1000);
-}
-
-// The bytes of a file; empty when it cannot be read.
-inline std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-// The ids of the windows whose title is exactly title, in tree order.
-// (xdotool's name search misses titles stored as UTF-8 only, as the message
-// box's is, so the window tree is read instead.)
-inline std::vector<std::string> WindowsWithTitle(const std::string& title) {
-    std::vector<std::string> ids;
-    std::string tree = Output("timeout 5 xwininfo -root -tree");
-    for (size_t at = tree.find("\"" + title + "\""); at != std::string::npos;
-         at = tree.find("\"" + title + "\"", at + 1)) {
-        size_t lineStart = tree.rfind('\n', at) + 1;
-        size_t idStart = tree.find("0x", lineStart);
-        if (idStart < at) ids.push_back(tree.substr(idStart, tree.find(' ', idStart) - idStart));
-    }
-    return ids;
-}
-
-// The id of the first window whose title is exactly title, or "".
-inline std::string WindowWithTitle(const std::string& title) {
-    std::vector<std::string> ids = WindowsWithTitle(title);
-    return ids.empty() ? "" : ids[0];
-}
-
-// Waits up to thirty seconds (a loaded machine starts a sanitizer build
-// slowly) for a window with the title to be shown; its id, or "".
-inline std::string AwaitWindow(const std::string& title) {
-    for (int i = 0; i < 600; i++) {
-        for (const std::string& id : WindowsWithTitle(title))
-            if (Output("timeout 5 xwininfo -id " + id).find("IsViewable") != std::string::npos)
-                return id;
-        Pause(50);
-    }
-    return "";
-}
-
-// Types one key (an xdotool key name) into the window.
-inline void PressKey(const std::string& id, const char* key) {
-    Output("timeout 5 xdotool windowfocus --sync " + id + " key " + key + " 2>/dev/null");
-}
 
 // A started program and the directory it runs in.
 struct DiscProcess {
@@ -113,8 +42,9 @@ inline std::string MakeDirectory(int trackFrames) {
 // Starts build/musicdisc in directory with its sound recorded by the disk
 // driver into DiscAudioFile. diskAudioDelay, when not 0, is the driver's
 // pause in milliseconds after each device buffer (SDL_DISKAUDIODELAY); 0
-// keeps the driver's own real-time pacing. environment holds further
-// "NAME=value" settings for the program.
+// keeps the driver's own real-time pacing. The user's data directory is
+// DIRECTORY/data. environment holds further "NAME=value" settings for the
+// program.
 inline DiscProcess StartDisc(const std::string& directory, int diskAudioDelay = 0,
                              const std::vector<std::string>& environment = {},
                              const std::string& program = std::string(TEST_BINARY_DIR) +
@@ -136,6 +66,8 @@ inline DiscProcess StartDisc(const std::string& directory, int diskAudioDelay = 
         const char* asan = getenv("ASAN_OPTIONS");
         std::string options = std::string(asan ? asan : "") + ":detect_leaks=0";
         setenv("ASAN_OPTIONS", options.c_str(), 1);
+        // The user's own data directory never lends a run its track.
+        setenv("XDG_DATA_HOME", (directory + "/data").c_str(), 1);
         for (const std::string& setting : environment) {
             size_t equals = setting.find('=');
             setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
@@ -149,18 +81,13 @@ inline DiscProcess StartDisc(const std::string& directory, int diskAudioDelay = 
 // Waits up to thirty seconds for the program to end; its exit status, or -1
 // (and the program is killed) when it did not end by itself.
 inline int AwaitExit(DiscProcess* disc) {
-    for (int i = 0; i < 600; i++) {
-        int status = 0;
-        if (waitpid(disc->pid, &status, WNOHANG) == disc->pid) {
-            disc->pid = 0;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        Pause(50);
+    int status = AwaitExit(&disc->pid, 30);
+    if (disc->pid > 0) {
+        kill(disc->pid, SIGKILL);
+        waitpid(disc->pid, nullptr, 0);
+        disc->pid = 0;
     }
-    kill(disc->pid, SIGKILL);
-    waitpid(disc->pid, nullptr, 0);
-    disc->pid = 0;
-    return -1;
+    return status;
 }
 
 // Removes the directory.

@@ -4,40 +4,15 @@
 // mouse events, with no window manager and under a real one (openbox). Sound
 // goes to SDL's disk driver, since the virtual server has no sound device.
 #include "tests/shell/disc_process.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "tests/support/window_pixels.h"
 
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "version.h"
+
 namespace {
-
-// The window's geometry as xwininfo reports it.
-struct Geometry {
-    int x, y, width, height;
-};
-Geometry GeometryOf(const std::string& id) {
-    std::string info = Output("xwininfo -id " + id);
-    return {NumberAfter(info, "Absolute upper-left X:"),
-            NumberAfter(info, "Absolute upper-left Y:"), NumberAfter(info, "Width:"),
-            NumberAfter(info, "Height:")};
-}
-
-// Waits up to ten seconds for the window to reach the geometry; the last one seen.
-Geometry AwaitGeometry(const std::string& id, Geometry wanted) {
-    Geometry geometry = GeometryOf(id);
-    for (int i = 0; i < 200; i++) {
-        if (geometry.x == wanted.x && geometry.y == wanted.y && geometry.width == wanted.width &&
-            geometry.height == wanted.height) {
-            break;
-        }
-        Pause(50);
-        geometry = GeometryOf(id);
-    }
-    return geometry;
-}
 
 // Waits up to ten seconds for the window to reach the position; the last one seen.
 Geometry AwaitPosition(const std::string& id, int x, int y) {
@@ -71,45 +46,6 @@ void ClickAt(const std::string& id, int x, int y) {
     Output("timeout 5 xdotool mousedown 1 sleep 0.1 mouseup 1");
 }
 
-// The window's pixels as 0xRRGGBB, read from the X server.
-struct WindowPixels {
-    int width = 0, height = 0;
-    std::vector<uint32_t> rgb; // rows from the top
-    uint32_t At(int x, int y) const { return rgb[(size_t)y * width + x]; }
-};
-WindowPixels ReadWindowPixels(const std::string& id) {
-    WindowPixels pixels;
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return pixels;
-    Window window = (Window)strtoul(id.c_str(), nullptr, 16);
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, window, &attributes)) {
-        XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height,
-                                  AllPlanes, ZPixmap);
-        if (image) {
-            pixels.width = attributes.width;
-            pixels.height = attributes.height;
-            for (int y = 0; y < pixels.height; y++)
-                for (int x = 0; x < pixels.width; x++)
-                    pixels.rgb.push_back((uint32_t)XGetPixel(image, x, y) & 0xFFFFFF);
-            XDestroyImage(image);
-        }
-    }
-    XCloseDisplay(display);
-    return pixels;
-}
-
-// The red, green and blue bytes of a pixel.
-int Red(uint32_t pixel) {
-    return (int)(pixel >> 16) & 0xFF;
-}
-int Green(uint32_t pixel) {
-    return (int)(pixel >> 8) & 0xFF;
-}
-int Blue(uint32_t pixel) {
-    return (int)pixel & 0xFF;
-}
-
 // True when the window shows the player: the grille right of the scene lit,
 // the progress bar's dark red slot, the room's red grid in the scene.
 bool ShowsThePlayer(const WindowPixels& pixels) {
@@ -138,7 +74,9 @@ class EndToEnd : public ::testing::Test {
 // The same under a real window manager.
 class EndToEndUnderWindowManager : public EndToEnd {
   protected:
-    void SetUp() override {
+    void SetUp() override { UseWindowManager(); }
+    // Starts openbox; a fatal failure when it did not come up.
+    void UseWindowManager() {
         manager = StartWindowManager();
         ASSERT_FALSE(Output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") ==
                      std::string::npos)
@@ -231,31 +169,14 @@ TEST_F(EndToEnd, CentredWindowOfItsClassDoublesOnDAndEndsOnQ) {
     std::string window = AwaitWindow(DiscTitle);
     ASSERT_FALSE(window.empty()) << "no window titled " << DiscTitle;
 
-    std::string root = Output("xwininfo -root");
-    int screenWidth = NumberAfter(root, "Width:");
-    int screenHeight = NumberAfter(root, "Height:");
-    Geometry geometry = GeometryOf(window);
-    EXPECT_EQ(geometry.width, 500);
-    EXPECT_EQ(geometry.height, 500);
-    EXPECT_EQ(geometry.x, (screenWidth - 500) / 2);
-    EXPECT_EQ(geometry.y, (screenHeight - 500) / 2);
+    Geometry geometry = ExpectCentredAtNormalSize(window);
     EXPECT_NE(Output("xprop -id " + window + " WM_CLASS").find("\"musicdisc\", \"musicdisc\""),
               std::string::npos);
     std::string found = Output("xdotool search --class '^musicdisc$'");
     EXPECT_NE(found.find(std::to_string(strtol(window.c_str(), nullptr, 16))), std::string::npos);
 
     // D doubles the window about its centre; D again brings it back.
-    PressKey(window, "d");
-    Geometry doubled = AwaitGeometry(window, {geometry.x - 250, geometry.y - 250, 1000, 1000});
-    EXPECT_EQ(doubled.width, 1000);
-    EXPECT_EQ(doubled.height, 1000);
-    EXPECT_EQ(doubled.x, geometry.x - 250);
-    EXPECT_EQ(doubled.y, geometry.y - 250);
-    PressKey(window, "d");
-    Geometry back = AwaitGeometry(window, geometry);
-    EXPECT_EQ(back.width, 500);
-    EXPECT_EQ(back.x, geometry.x);
-    EXPECT_EQ(back.y, geometry.y);
+    ExpectDoubledAndBackOnD(window, geometry);
 
     Pause(300);
     EXPECT_EQ(waitpid(disc.pid, nullptr, WNOHANG), 0) << "ended before Q";
@@ -272,16 +193,27 @@ TEST_F(EndToEnd, MissingTrackShowsOuchAndEndsWithFailure) {
     int status = AwaitExit(&disc);
     EXPECT_GT(status, 0);
     EXPECT_LT(status, 128); // an exit status, not a crash or a kill
-    // The terminal names both places the track was looked for.
+    // The terminal names every place the track was looked for.
     std::string log = Output("cat '" + disc.directory + "/disc.log'");
     EXPECT_NE(log.find("Ouch! The MP3 file is missing!"), std::string::npos) << log;
     EXPECT_NE(log.find("working directory (" + disc.directory + ")"), std::string::npos) << log;
     EXPECT_NE(log.find("beside the program (" + std::string(TEST_BINARY_DIR) + "/)"),
               std::string::npos)
         << log;
+    EXPECT_NE(log.find("user's data directory (" + disc.directory + "/data/musicdisc/)"),
+              std::string::npos)
+        << log;
 }
 
-TEST_F(EndToEnd, DragWithoutWindowManager) {
+// The drags, without a window manager (false) and under openbox (true).
+class Drag : public EndToEndUnderWindowManager, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        if (GetParam()) UseWindowManager();
+    }
+};
+
+TEST_P(Drag, KeepsTheGrabbedPointUnderTheCursor) {
     disc = StartDisc(MakeDirectory(3000));
     std::string window = AwaitWindow(DiscTitle);
     ASSERT_FALSE(window.empty());
@@ -290,14 +222,10 @@ TEST_F(EndToEnd, DragWithoutWindowManager) {
     EXPECT_EQ(AwaitExit(&disc), 0);
 }
 
-TEST_F(EndToEndUnderWindowManager, Drag) {
-    disc = StartDisc(MakeDirectory(3000));
-    std::string window = AwaitWindow(DiscTitle);
-    ASSERT_FALSE(window.empty());
-    DragsKeepTheGrabbedPointUnderTheCursor(window);
-    PressKey(window, "q");
-    EXPECT_EQ(AwaitExit(&disc), 0);
-}
+INSTANTIATE_TEST_SUITE_P(EndToEnd, Drag, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "UnderWindowManager" : "WithoutWindowManager";
+                         });
 
 // Pressing on the progress bar and dragging along it seeks: the bar's fill
 // jumps to where the button went up.
@@ -305,6 +233,9 @@ TEST_F(EndToEnd, SeekByPressingAndDraggingOnTheProgressBar) {
     disc = StartDisc(MakeDirectory(3000));
     std::string window = AwaitWindow(DiscTitle);
     ASSERT_FALSE(window.empty());
+    // The player is drawn once the track is loaded, which a sanitizer build on
+    // a busy machine may take seconds for; then it plays for a second.
+    for (int i = 0; i < 100 && !ShowsThePlayer(ReadWindowPixels(window)); i++) Pause(100);
     Pause(1000);
     // Played for a second or two of a 78 s track: the bar is dark from x = 40 on.
     WindowPixels before = ReadWindowPixels(window);
@@ -398,9 +329,9 @@ std::pair<int, int> PngSize(const std::string& path) {
     return {word(16), word(20)};
 }
 
-// cmake --install puts the program, its menu entry and its icon under the
-// prefix; started from the menu in another directory (the home directory),
-// the installed program finds the track beside itself.
+// cmake --install puts the program, mp3decode, their manual pages, the menu
+// entry and the icon under the prefix; started from the menu in another directory (the home
+// directory), the installed program finds the track beside itself.
 TEST_F(EndToEnd, InstalledProgramHasItsMenuEntryAndFindsTheTrackBesideItself) {
     std::string prefix = MakeDirectory(0);
     ASSERT_EQ(system(("cmake --install '" + std::string(TEST_BINARY_DIR) + "' --prefix '" + prefix +
@@ -409,6 +340,13 @@ TEST_F(EndToEnd, InstalledProgramHasItsMenuEntryAndFindsTheTrackBesideItself) {
               0);
     std::string program = prefix + "/bin/musicdisc";
     EXPECT_EQ(access(program.c_str(), X_OK), 0);
+    // The decoder command and both manual pages come along.
+    EXPECT_EQ(access((prefix + "/bin/mp3decode").c_str(), X_OK), 0);
+    for (const char* page : {"musicdisc.1", "mp3decode.1"}) {
+        std::string text = Output("cat '" + prefix + "/share/man/man1/" + page + "'");
+        EXPECT_EQ(text.rfind(".TH ", 0), 0u) << page;
+        EXPECT_NE(text.find("\"musicdisc " MUSICDISC_VERSION_TEXT "\""), std::string::npos) << page;
+    }
     std::string entry = prefix + "/share/applications/musicdisc.desktop";
     std::string text = Output("cat '" + entry + "'");
     for (const char* line :

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #ifdef __SANITIZE_ADDRESS__
@@ -15,7 +18,9 @@
 
 #include "platform/null/null_window.h"
 #include "player/track.h"
+#include "scenes/scheduler.h"
 #include "shell/entry.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -33,42 +38,61 @@ int RunWholeProgram() {
 class WholeRun : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/entry_test_XXXXXX";
-        directory = mkdtemp(pattern);
-        previous = getcwd(nullptr, 0);
-        ASSERT_EQ(chdir(directory.c_str()), 0);
+        ASSERT_TRUE(EnterScratchDirectory(&scratch, "entry_test_"));
         NullResetWindow();
         NullWindow.offerSwapInterval = true;
         KeepRunning.store(1);
         SizeFactor = 1;
         MainWindow = nullptr;
+        // Each run counts the scenes it sets up anew.
+        SceneClock = SceneClockRecord{};
+#ifndef _WIN32
+        // The user's own data directory never lends a run its track.
+        SaveVariable("XDG_DATA_HOME");
+        SaveVariable("HOME");
+        setenv("XDG_DATA_HOME", (scratch.path.string() + "/data").c_str(), 1);
+#endif
     }
     void TearDown() override {
+#ifndef _WIN32
+        for (const auto& [name, value] : savedVariables) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+#endif
         ReleaseTrackImage();
-        ASSERT_EQ(chdir(previous), 0);
-        free(previous);
-        std::string command = "rm -rf '" + directory + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
+        ASSERT_TRUE(LeaveScratchDirectory(&scratch));
     }
-    // Writes a small track of 300 frames.
-    void WriteTrack() {
+    // Keeps an environment variable's value for TearDown to put back.
+    void SaveVariable(const char* name) {
+        const char* value = getenv(name);
+        savedVariables.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    // Writes a small track of 300 frames into the directory ("" for the
+    // working directory; otherwise ending in the separator), made first.
+    void WriteTrack(const std::string& into = "") {
+        if (!into.empty()) {
+            std::error_code error;
+            std::filesystem::create_directories(into, error);
+            ASSERT_FALSE(error) << into;
+        }
         std::vector<uint8_t> bytes;
         for (int i = 0; i < 300; i++) {
             bytes.insert(bytes.end(), {0xFF, 0xFB, 0x90, 0x44});
             bytes.insert(bytes.end(), 413, 0);
         }
-        FILE* file = fopen(TrackFileName, "wb");
-        ASSERT_NE(file, nullptr);
-        fwrite(bytes.data(), 1, bytes.size(), file);
-        fclose(file);
+        ASSERT_TRUE(WriteWholeFile((into + TrackFileName).c_str(), bytes));
     }
     // The position of name in the recorded calls, or -1.
     static int EventIndex(const std::string& name) {
         auto found = std::find(NullWindow.events.begin(), NullWindow.events.end(), name);
         return found == NullWindow.events.end() ? -1 : (int)(found - NullWindow.events.begin());
     }
-    std::string directory;
-    char* previous = nullptr;
+    ScratchDirectory scratch;
+    std::vector<std::pair<std::string, std::optional<std::string>>> savedVariables;
 };
 
 TEST_F(WholeRun, StartsUpInOrderRunsUntilQAndEndsWithStatusZero) {
@@ -114,6 +138,68 @@ TEST_F(WholeRun, MissingTrackShowsOuchSkipsTheLoopAndFails) {
     EXPECT_TRUE(NullWindow.contextDeleted);
     EXPECT_TRUE(NullWindow.destroyed);
 }
+
+#ifndef _WIN32
+// A track in neither the working directory nor beside the program is found
+// in the user's data directory: $XDG_DATA_HOME/musicdisc/ when that is an
+// absolute path, else ~/.local/share/musicdisc/.
+TEST_F(WholeRun, TrackInTheUsersDataDirectoryIsFound) {
+    struct {
+        const char* dataHome; // XDG_DATA_HOME below the test's directory; null: unset
+        bool relative;        // XDG_DATA_HOME given as a relative path (not to be used)
+        const char* trackIn;  // where the track lies, below the test's directory
+    } cases[] = {
+        {"/xdg", false, "/xdg/musicdisc/"},
+        {"/xdg/", false, "/xdg/musicdisc/"},
+        {nullptr, false, "/home/.local/share/musicdisc/"},
+        {"", false, "/home/.local/share/musicdisc/"},
+        {"xdg", true, "/home/.local/share/musicdisc/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trackIn);
+        std::string place = scratch.path.string() + "/case";
+        std::error_code error;
+        std::filesystem::remove_all(place, error);
+        std::filesystem::create_directories(place + "/cwd", error);
+        ASSERT_FALSE(error) << place;
+        ASSERT_EQ(chdir((place + "/cwd").c_str()), 0);
+        setenv("HOME", (place + "/home").c_str(), 1);
+        if (!c.dataHome) {
+            unsetenv("XDG_DATA_HOME");
+        } else if (c.relative || c.dataHome[0] == 0) {
+            setenv("XDG_DATA_HOME", c.dataHome, 1);
+        } else {
+            setenv("XDG_DATA_HOME", (place + c.dataHome).c_str(), 1);
+        }
+        WriteTrack(place + c.trackIn);
+        NullResetWindow();
+        KeepRunning.store(1);
+        SceneClock = SceneClockRecord{};
+        NullPostMessage(WM_CLOSE, 0, 0);
+        EXPECT_EQ(RunWholeProgram(), 0);
+        EXPECT_TRUE(NullWindow.messageBoxes.empty());
+        EXPECT_EQ(TotalFrames, 300);
+        ReleaseTrackImage();
+        TotalFrames = 0;
+    }
+}
+
+// Without the track anywhere the terminal line names every place looked in.
+TEST_F(WholeRun, MissingTrackNamesEveryPlaceOnTheTerminal) {
+    setenv("XDG_DATA_HOME", (scratch.path.string() + "/xdg").c_str(), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_NE(RunWholeProgram(), 0);
+    std::string line = testing::internal::GetCapturedStderr();
+    EXPECT_NE(line.find("working directory (" + scratch.path.string() + ")"), std::string::npos)
+        << line;
+    EXPECT_NE(line.find("beside the program (" + std::string(TEST_BINARY_DIR) + "/)"),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find("user's data directory (" + scratch.path.string() + "/xdg/musicdisc/)"),
+              std::string::npos)
+        << line;
+}
+#endif // the user's data directory is a Linux place
 
 // Without a context no GL call may run: no loading bar, no graphics set-up.
 TEST_F(WholeRun, NoGLContextShowsOuchAndEndsWithFailure) {

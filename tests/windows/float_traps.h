@@ -2,7 +2,8 @@
 // (feenableexcept, fedisableexcept), which the scene tests use to make a NaN
 // or an infinity stop the test; Windows' C runtime has none, so they are
 // given here over the SSE control register, where the program's float and
-// double arithmetic runs. Included ahead of every scene test source.
+// double arithmetic runs. Included ahead of every test source of the Windows
+// build (tests/CMakeLists.txt).
 #pragma once
 
 #include <cfenv>

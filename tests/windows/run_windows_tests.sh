@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # run_windows_tests.sh LINUX_BUILD WINDOWS_BUILD - the Windows tests under
 # Wine, in one temporary Wine prefix and one virtual X server:
-#   1. the unit tests of the Windows build (ctest, label windows);
+#   1. the unit tests of the Windows build (ctest, label windows): every test
+#      registered for both builds, those that need a window or GL in this
+#      run's X server, and the tests of the Win32 backend;
 #   2. mp3decode.exe against the Linux mp3decode, byte for byte and status for
 #      status, on every conformance stream and every bad-input fixture;
 #   3. the program end to end (wine_end_to_end_test of the Linux build).
@@ -41,7 +43,7 @@ ASOUND
 exec {display_fd}<> <(:)
 Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
-read -r -t 20 -u "$display_fd" display_number
+read -r -t 120 -u "$display_fd" display_number
 export DISPLAY=":$display_number"
 
 echo "== Wine prefix (wineboot)"

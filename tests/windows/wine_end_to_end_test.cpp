@@ -1,7 +1,8 @@
 // wine_end_to_end_test.cpp - the Windows program under Wine in a virtual X
 // server: musicdisc.exe, copied alone into a temporary directory with a short
-// generated track, is looked at with xdotool, xwininfo and the X server's own
-// pixels, and driven with X key events. Its sound goes to ALSA's file plugin
+// generated track, is looked at with xwininfo and the X server's own pixels,
+// and driven with X key events (the helpers it shares with the Linux
+// program's end-to-end tests are in tests/support/). Its sound goes to ALSA's file plugin
 // (an .asoundrc in a temporary HOME), which records what DirectSound played;
 // Wine mixes at its own rate, so the recording is resampled to 44100 Hz and
 // matched against mp3decode's output by correlation.
@@ -9,10 +10,8 @@
 // Run by tests/windows/run_windows_tests.sh, which makes the Wine prefix and
 // the X server and sets MUSICDISC_WINDOWS_BUILD (where musicdisc.exe is) and
 // MUSICDISC_WINE (the wine64 loader).
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "tests/support/x_desktop.h"
+#include "tests/support/window_pixels.h"
 
 #include <cmath>
 #include <cstdio>
@@ -28,90 +27,13 @@
 
 namespace {
 
-const char TitlePattern[] = "^\\[velmar_038\\] jx :: droneclerk mix$";
-const char TrackName[] = "[velmar_038]_brindlex_[jx]_-_droneclerk_mix.mp3";
-
-// >> Processes and windows
-
-// What a shell command prints on its standard output.
-std::string Output(const std::string& command) {
-    std::string text;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return text;
-    char buffer[4096];
-    size_t count;
-    while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, count);
-    pclose(pipe);
-    return text;
-}
-
-// The number printed after a label, or -1.
-int NumberAfter(const std::string& text, const std::string& label) {
-    size_t at = text.find(label);
-    if (at == std::string::npos) return -1;
-    return atoi(text.c_str() + at + label.size());
-}
-
-// Sleeps for the given time.
-void Pause(int milliseconds) {
-    usleep((useconds_t)milliseconds * 1000);
-}
-
-// A window's place and size on the screen.
-struct Geometry {
-    int x, y, width, height; // left, top, width and height in pixels
-};
-// The window's geometry as xwininfo reports it.
-Geometry GeometryOf(unsigned long id) {
-    std::string info = Output("timeout 5 xwininfo -id " + std::to_string(id));
-    return {NumberAfter(info, "Absolute upper-left X:"),
-            NumberAfter(info, "Absolute upper-left Y:"), NumberAfter(info, "Width:"),
-            NumberAfter(info, "Height:")};
-}
-
-// Waits up to 30 s for a viewable window whose title matches the pattern; 0 if none.
-unsigned long AwaitWindow(const std::string& pattern) {
-    for (int i = 0; i < 300; i++) {
-        std::string found = Output("timeout 5 xdotool search --name '" + pattern + "' 2>/dev/null");
-        const char* text = found.c_str();
-        char* end = nullptr;
-        for (unsigned long id = strtoul(text, &end, 10); end != text;
-             id = strtoul(text, &end, 10)) {
-            text = end;
-            std::string info = Output("timeout 5 xwininfo -id " + std::to_string(id));
-            if (info.find("IsViewable") != std::string::npos) return id;
-        }
-        Pause(100);
-    }
-    return 0;
-}
-
-// Waits up to ten seconds for the window to reach the geometry; the last one seen.
-Geometry AwaitGeometry(unsigned long id, Geometry wanted) {
-    Geometry geometry = GeometryOf(id);
-    for (int i = 0; i < 100; i++) {
-        if (geometry.x == wanted.x && geometry.y == wanted.y && geometry.width == wanted.width &&
-            geometry.height == wanted.height)
-            break;
-        Pause(100);
-        geometry = GeometryOf(id);
-    }
-    return geometry;
-}
-
-// Types one key (an xdotool key name) into the window.
-void PressKey(unsigned long id, const char* key) {
-    Output("timeout 5 xdotool windowfocus --sync " + std::to_string(id) + " key " + key +
-           " 2>/dev/null");
-}
+// >> The program's directory and process
 
 // The environment value, or "" when it is not set.
 std::string Environment(const char* name) {
     const char* value = getenv(name);
     return value ? value : "";
 }
-
-// >> The program's directory and process
 
 // A temporary directory holding musicdisc.exe, a track of the given frames
 // (none for 0) and a HOME whose ALSA default device records into out.wav.
@@ -132,7 +54,7 @@ std::string MakeDirectory(int trackFrames) {
     if (trackFrames > 0) {
         std::string command = std::string("cd '") + directory + "' && '" + TEST_BINARY_DIR +
                               "/make_track' --frames " + std::to_string(trackFrames) + " '" +
-                              TrackName + "' >/dev/null 2>&1";
+                              DiscTrackName + "' >/dev/null 2>&1";
         if (system(command.c_str()) != 0) return "";
     }
     return directory;
@@ -154,20 +76,6 @@ pid_t StartDisc(const std::string& directory, const char* workingDirectory = nul
         _exit(127);
     }
     return pid;
-}
-
-// Waits up to the given time for the program to end; its exit status, or -1.
-int AwaitExit(pid_t* pid, int seconds) {
-    for (int i = 0; *pid > 0; i++) {
-        int status = 0;
-        if (waitpid(*pid, &status, WNOHANG) == *pid) {
-            *pid = 0;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        if (i >= seconds * 10) break;
-        Pause(100);
-    }
-    return -1;
 }
 
 // >> Pixels
@@ -198,39 +106,9 @@ bool Opaque(const FramePicture& picture, int x, int y) {
     return picture.bytes[(y * 500 + x) * 2 + 1] == 255;
 }
 
-// The window's pixels as the X server holds them.
-struct WindowPixels {
-    int width = 0;                // pixels per row
-    int height = 0;               // rows
-    std::vector<uint32_t> pixels; // 0xRRGGBB, rows from the top
-};
-
-// Reads the window's pixels from the X server; false when it cannot.
-bool Capture(unsigned long id, WindowPixels* window) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return false;
-    XWindowAttributes attributes;
-    bool ok = XGetWindowAttributes(display, id, &attributes) != 0;
-    XImage* image =
-        ok ? XGetImage(display, id, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap)
-           : nullptr;
-    if (image) {
-        window->width = attributes.width;
-        window->height = attributes.height;
-        window->pixels.resize((size_t)window->width * window->height);
-        for (int y = 0; y < window->height; y++)
-            for (int x = 0; x < window->width; x++)
-                window->pixels[(size_t)y * window->width + x] =
-                    (uint32_t)XGetPixel(image, x, y) & 0xFFFFFF;
-        XDestroyImage(image);
-    }
-    XCloseDisplay(display);
-    return image != nullptr;
-}
-
 // One colour component (shift 16 red, 8 green, 0 blue) of the pixel at (x, y).
 int Component(const WindowPixels& window, int x, int y, int shift) {
-    return (window.pixels[(size_t)y * window.width + x] >> shift) & 0xFF;
+    return (window.At(x, y) >> shift) & 0xFF;
 }
 
 // Rows of the overlay where text is added on top of the picture.
@@ -275,7 +153,7 @@ int DigitPixels(const WindowPixels& window, const FramePicture& picture, int cen
 bool Differs(const WindowPixels& a, const WindowPixels& b, int x0, int y0, int x1, int y1) {
     for (int y = y0; y < y1; y++)
         for (int x = x0; x < x1; x++)
-            if (a.pixels[(size_t)y * a.width + x] != b.pixels[(size_t)y * b.width + x]) return true;
+            if (a.At(x, y) != b.At(x, y)) return true;
     return false;
 }
 
@@ -375,22 +253,17 @@ TEST_F(WineEndToEnd, CentredWindowDrawsPlaysDoublesOnDAndEndsOnQ) {
     directory = MakeDirectory(600);
     ASSERT_FALSE(directory.empty()) << "cannot make the program's directory";
     pid = StartDisc(directory);
-    unsigned long window = AwaitWindow(TitlePattern);
-    ASSERT_NE(window, 0u) << "no window titled [velmar_038] jx :: droneclerk mix";
+    std::string window = AwaitWindow(DiscTitle);
+    ASSERT_FALSE(window.empty()) << "no window titled " << DiscTitle;
 
-    std::string root = Output("xwininfo -root");
-    int screenWidth = NumberAfter(root, "Width:"), screenHeight = NumberAfter(root, "Height:");
-    Geometry geometry = GeometryOf(window);
-    EXPECT_EQ(geometry.width, 500);
-    EXPECT_EQ(geometry.height, 500);
-    EXPECT_EQ(geometry.x, (screenWidth - 500) / 2);
-    EXPECT_EQ(geometry.y, (screenHeight - 500) / 2);
+    Geometry geometry = ExpectCentredAtNormalSize(window);
 
     // The picture and both time displays are drawn (within 30 s of the window
     // showing, for a slow start), and the elapsed time runs.
     WindowPixels first, second;
     for (int i = 0; i < 120; i++) {
-        ASSERT_TRUE(Capture(window, &first));
+        first = ReadWindowPixels(window);
+        ASSERT_FALSE(first.rgb.empty()) << "cannot read the window's pixels";
         ASSERT_EQ(first.width, 500);
         if (PictureMatch(first, picture) > 0.95 && DigitPixels(first, picture, 48) > 20 &&
             DigitPixels(first, picture, 233) > 20)
@@ -398,7 +271,8 @@ TEST_F(WineEndToEnd, CentredWindowDrawsPlaysDoublesOnDAndEndsOnQ) {
         Pause(250);
     }
     Pause(1000);
-    ASSERT_TRUE(Capture(window, &second));
+    second = ReadWindowPixels(window);
+    ASSERT_FALSE(second.rgb.empty()) << "cannot read the window's pixels";
     ASSERT_EQ(second.width, 500);
     EXPECT_GT(PictureMatch(second, picture), 0.95);
     EXPECT_GT(DigitPixels(second, picture, 48), 20) << "no elapsed time";
@@ -406,18 +280,7 @@ TEST_F(WineEndToEnd, CentredWindowDrawsPlaysDoublesOnDAndEndsOnQ) {
     EXPECT_TRUE(Differs(first, second, 18, 442, 78, 450)) << "the elapsed time stands still";
 
     // D doubles the window about its centre; D again brings it back.
-    PressKey(window, "d");
-    Geometry doubled = AwaitGeometry(window, {geometry.x - 250, geometry.y - 250, 1000, 1000});
-    EXPECT_EQ(doubled.width, 1000);
-    EXPECT_EQ(doubled.height, 1000);
-    EXPECT_EQ(doubled.x, geometry.x - 250);
-    EXPECT_EQ(doubled.y, geometry.y - 250);
-    PressKey(window, "d");
-    Geometry back = AwaitGeometry(window, geometry);
-    EXPECT_EQ(back.width, 500);
-    EXPECT_EQ(back.height, 500);
-    EXPECT_EQ(back.x, geometry.x);
-    EXPECT_EQ(back.y, geometry.y);
+    ExpectDoubledAndBackOnD(window, geometry);
 
     EXPECT_EQ(AwaitExit(&pid, 0), -1) << "ended before Q";
     PressKey(window, "q");
@@ -432,7 +295,7 @@ TEST_F(WineEndToEnd, CentredWindowDrawsPlaysDoublesOnDAndEndsOnQ) {
                            directory + "/recording.raw' 2>/dev/null";
     ASSERT_EQ(system(resample.c_str()), 0) << "no readable recording";
     std::string decode = std::string("'") + TEST_BINARY_DIR + "/mp3decode' '" + directory + "/" +
-                         TrackName + "' '" + directory + "/track.raw' 2>/dev/null";
+                         DiscTrackName + "' '" + directory + "/track.raw' 2>/dev/null";
     ASSERT_EQ(system(decode.c_str()), 0);
     std::vector<float> recording = ReadMono(directory + "/recording.raw");
     std::vector<float> reference = ReadMono(directory + "/track.raw");
@@ -448,13 +311,14 @@ TEST_F(WineEndToEnd, TrackBesideTheProgramIsFoundFromAnotherDirectory) {
     ASSERT_FALSE(directory.empty()) << "cannot make the program's directory";
     std::filesystem::create_directory(directory + "/elsewhere");
     pid = StartDisc(directory, "elsewhere");
-    unsigned long window = AwaitWindow(TitlePattern);
-    ASSERT_NE(window, 0u) << "no window titled [velmar_038] jx :: droneclerk mix";
+    std::string window = AwaitWindow(DiscTitle);
+    ASSERT_FALSE(window.empty()) << "no window titled " << DiscTitle;
     // Frames are drawn only once the track is loaded and playing.
     WindowPixels frame;
     bool drawn = false;
     for (int i = 0; i < 120 && !drawn; i++) {
-        ASSERT_TRUE(Capture(window, &frame));
+        frame = ReadWindowPixels(window);
+        ASSERT_FALSE(frame.rgb.empty()) << "cannot read the window's pixels";
         drawn = frame.width == 500 && DigitPixels(frame, picture, 48) > 20;
         if (!drawn) Pause(250);
     }
@@ -467,9 +331,9 @@ TEST_F(WineEndToEnd, MissingTrackShowsOuchAndEndsWithFailure) {
     directory = MakeDirectory(0);
     ASSERT_FALSE(directory.empty()) << "cannot make the program's directory";
     pid = StartDisc(directory);
-    unsigned long box = AwaitWindow("^Ouch!$");
-    ASSERT_NE(box, 0u) << "no message box";
-    EXPECT_NE(AwaitWindow(TitlePattern), 0u) << "the box has no main window";
+    std::string box = AwaitWindow("Ouch!");
+    ASSERT_FALSE(box.empty()) << "no message box";
+    EXPECT_FALSE(AwaitWindow(DiscTitle).empty()) << "the box has no main window";
     EXPECT_EQ(AwaitExit(&pid, 0), -1) << "ended before the box was closed";
     PressKey(box, "Return");
     int status = AwaitExit(&pid, 30);

@@ -12,7 +12,8 @@
 // that frame's length, so the output keeps the stream's timeline. Prints the frame count, sample
 // rate, channel count and the decoder's kernel set to stderr. Exit status: 0
 // when PCM was written, 1 when the input cannot be read or yields no PCM or
-// the output cannot be written, 2 for wrong arguments.
+// the output cannot be written, 2 for wrong arguments. --version prints the
+// disc's version.
 
 #include <bit>
 #include <cerrno>
@@ -31,6 +32,7 @@
 #include "mp3/decoder.h"
 #include "mp3/kernels.h"
 #include "track/track_index.h"
+#include "version.h"
 
 // Zero bytes kept past the end of the input buffer (the decoder bounds its
 // reads to the given size as well).
@@ -38,6 +40,7 @@ constexpr size_t InputPadding = 64;
 
 constexpr const char* Usage =
     "usage: mp3decode IN.mp3 OUT\n"
+    "       mp3decode --version\n"
     "Decodes IN with the disc's decoder. OUT ending in .wav gets a WAV file,\n"
     "- writes to standard output, any other name gets raw PCM (signed 16-bit\n"
     "little-endian, interleaved). Unusable frames become silence of their length.\n";
@@ -134,6 +137,10 @@ static bool IsWavName(const char* name) {
 int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("mp3decode (musicdisc) " MUSICDISC_VERSION_TEXT "\n", stdout);
         return 0;
     }
     if (argc != 3) {
