@@ -43,6 +43,10 @@ TSAN_OPTIONS=halt_on_error=1 setarch "$(uname -m)" -R \
 # stream, and musicdisc.exe end to end (tests/windows/run_windows_tests.sh).
 tools/build_windows.sh --tests
 tests/windows/run_windows_tests.sh build build-windows
+# >> sound server under Wine: musicdisc.exe heard through a private
+# PulseAudio server by Wine's own PulseAudio driver, idle and on busy cores.
+echo "== musicdisc.exe through a sound server (tests/sound_server)"
+tests/sound_server/run_sound_server_tests.sh pulseaudio wine build build-windows
 
 # >> packages: the .deb and the Windows zip in dist/ (tools/package.sh), the
 # .deb checked with lintian. Installing the .deb in a fresh Debian root is

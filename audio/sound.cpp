@@ -48,6 +48,9 @@ constexpr int32_t TRACK_END_BYTES = 4;
 constexpr uint32_t STREAMING_PERIOD_MS = 10;
 // How long StopSound waits for the thread.
 constexpr uint32_t STOP_WAIT_MS = 100;
+// How long StopSound plays out a faded buffer: the 16 blocks and four more
+// for what a sound server holds behind the device (20 x 1152 pairs).
+constexpr uint32_t PLAY_OUT_MS = (SOUND_BUFFER_BLOCKS + 4) * 1152 * 1000 / 44100;
 
 // >> start and stop
 
@@ -100,10 +103,21 @@ void StartSound() {
     ResumeSuspendedThread(AudioStream.thread);
 }
 
-// Stops the buffer and gives the thread at most 100 ms to end.
+// Gives the thread at most 100 ms to end, then stops the buffer. When the
+// sound had faded out to silence (the player's quit), the buffer still holds
+// the end of the fade, up to 16 blocks that were written but not yet heard:
+// those are played first, with silence written behind them as the thread
+// would, so the quit is heard as a fade-out and not cut off.
 void StopSound() {
-    if (AudioStream.buffer) StopSoundBuffer(AudioStream.buffer);
-    if (AudioStream.thread) WaitForThread(AudioStream.thread, STOP_WAIT_MS);
+    bool ended = AudioStream.thread && WaitForThread(AudioStream.thread, STOP_WAIT_MS);
+    if (!AudioStream.buffer) return;
+    if (ended && FadeRamp.level.load() <= 0 && FadeRamp.step.load() <= 0 && !PlayingPosition()) {
+        for (uint32_t start = GetTickCount32(); GetTickCount32() - start < PLAY_OUT_MS;) {
+            StreamingTurn();
+            SleepMilliseconds(STREAMING_PERIOD_MS);
+        }
+    }
+    StopSoundBuffer(AudioStream.buffer);
 }
 
 // >> the fill loop

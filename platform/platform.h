@@ -34,8 +34,10 @@
 //   window centred on primary display   yes                 yes     yes
 //   GL 1.x driver: context without      yes                 yes     n.a.
 //   the shader
-//   mouse held by the window during a   yes (X's implicit   no      n.a.
-//   drag or seek                        grab)
+//   mouse held by the window during a   yes (SDL's capture, yes     recorded
+//   drag or seek (CaptureMouse)         an X pointer grab)
+//   WM_CAPTURECHANGED when the mouse    no                  yes     yes
+//   is let go or taken away
 //   WM_MOVE after every placement       yes                 yes     yes
 //   track looked for beside the program yes                 yes     n.a.
 //   track looked for in the user's data yes (XDG)           no      n.a.
@@ -77,6 +79,7 @@ constexpr uint32_t WM_KEYDOWN = 0x0100;
 constexpr uint32_t WM_MOUSEMOVE = 0x0200;
 constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
 constexpr uint32_t WM_LBUTTONUP = 0x0202;
+constexpr uint32_t WM_CAPTURECHANGED = 0x0215; // lParam: the window that now holds the mouse
 
 // Key-state flags in wParam of the mouse messages.
 constexpr WPARAM MK_LBUTTON = 0x0001;
@@ -187,6 +190,16 @@ LRESULT DispatchWindowMessage(const WindowMessage* message);
 // The default handling of a message: WM_CLOSE destroys the window (which
 // sends WM_DESTROY); everything else is ignored. Returns 0.
 LRESULT DefaultWindowProcedure(WindowHandle window, uint32_t message, WPARAM wParam, LPARAM lParam);
+
+// Holds the mouse for the window: until ReleaseMouse, every mouse move and
+// the button's release reach the window procedure wherever the pointer is,
+// with client positions that may lie outside the window (negative to the
+// left and above). When the mouse is let go, or another window takes it, the
+// procedure receives WM_CAPTURECHANGED, where the backend can tell.
+void CaptureMouse(WindowHandle window);
+
+// Lets the held mouse go; the procedure receives WM_CAPTURECHANGED.
+void ReleaseMouse();
 
 // Where a client cannot move its own window (a native Wayland display), the
 // backend asks this test at each left-button press, with the client position,

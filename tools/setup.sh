@@ -29,6 +29,8 @@ test=(
   desktop-file-utils                      # checks the installed menu entry
   g++-mingw-w64-x86-64-posix mingw-w64-tools googletest  # Windows cross build
   wine64 sox                              # Windows tests under Wine
+  pulseaudio pulseaudio-utils dbus dbus-daemon          # sound-server tests: a private server, parec
+  pipewire pipewire-bin wireplumber pipewire-pulse      # the same through PipeWire
   dpkg-dev fakeroot lintian zip           # the packages (tools/package.sh)
 )
 case "$mode" in

@@ -1,18 +1,35 @@
 // sound.cpp (SDL) - the looping sound buffer over an SDL2 audio device.
 //
-// The device is opened once, 16-bit stereo at 44100 Hz, with a small device
-// buffer of 512 sample frames so that the play cursor moves in fine steps
-// (about 11.6 ms). SDL's audio thread calls FeedDevice, which copies the next
-// bytes of the ring and then publishes the moved play cursor (see
-// sound_ring.h). SDL_AUDIODRIVER=disk with SDL_DISKAUDIOFILE records exactly
-// the bytes the callback hands over.
+// The device is opened once, 16-bit stereo at 44100 Hz. SDL's audio thread
+// calls FeedDevice, which copies the next bytes of the ring and then
+// publishes the moved play cursor (see sound_ring.h). SDL_AUDIODRIVER=disk
+// with SDL_DISKAUDIOFILE records exactly the bytes the callback hands over.
 //
-// Over: SDL_OpenAudioDevice (no format changes allowed), SDL_PauseAudioDevice,
-// SDL_LockAudioDevice for the stop.
-// Limitations: the play cursor moves one device buffer at a time; a sound
-// server adds its own latency on top of the device buffer.
-// Depends on: SDL2's audio subsystem; the ring of platform/sound_ring.h.
+// The device buffer is 2048 sample frames (46 ms). A sound server is handed
+// one such buffer at a time and asked to hold about that much (SDL's
+// PulseAudio driver makes it the stream's target length), so it always has
+// tens of milliseconds queued: with 512 frames a PulseAudio server held about
+// 6 ms and played a gap whenever the callback was a little late. The ring
+// (16 blocks, 0.42 s) stays the reserve behind it; the play cursor moves 1.8
+// blocks at a time, well inside the streaming thread's 10 ms refill, and it
+// is reported one device buffer late, where the sound is being heard.
+//
+// Over: SDL_OpenAudioDevice (no format changes allowed), SDL_PauseAudioDevice.
+// Limitations: the play cursor moves one device buffer at a time, and where
+// the sound is heard is estimated as one device buffer behind the copy; a
+// sound server adds its own latency on top of the device buffer.
+// Depends on: SDL2's audio subsystem; the ring of platform/sound_ring.h; POSIX
+// dup2 for quieting the sound libraries while the device is opened.
 #include <SDL.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "platform/platform.h"
 #include "platform/sound_ring.h"
@@ -28,7 +45,7 @@ struct PlatformSoundDevice {
 static const SoundFormat DeviceFormat = {WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16};
 
 // Sample frames per callback.
-constexpr int DEVICE_BUFFER_FRAMES = 512;
+constexpr int DEVICE_BUFFER_FRAMES = 2048;
 
 // SDL's audio thread: hands the device the next bytes of the ring, or silence.
 static void FeedDevice(void* userdata, Uint8* stream, int length) {
@@ -41,9 +58,102 @@ static void FeedDevice(void* userdata, Uint8* stream, int length) {
     ConsumeRing(ring, stream, (uint32_t)length, false);
 }
 
-// Opens the default output device, paused. Null when there is none.
+static PlatformSoundDevice* OpenSoundDevice();
+
+// Sends the standard error stream to /dev/null; the saved stream, or -1.
+static int SilenceStandardError() {
+    fflush(stderr);
+    int saved = dup(STDERR_FILENO);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+    return saved;
+}
+
+// Gives the standard error stream back.
+static void RestoreStandardError(int saved) {
+    if (saved < 0) return;
+    fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+}
+
+// How the calling thread was scheduled before RaiseCreatedThreads.
+struct Scheduling {
+    int policy;        // its policy
+    sched_param param; // its parameters
+    int nice;          // its nice value
+    bool raised;       // true when something was changed
+};
+
+// Makes the threads the calling thread creates from now on time-critical:
+// they inherit its scheduling. Real-time round-robin where the system allows
+// it, else the lowest nice value allowed. SDL's audio start creates the
+// threads the sound passes through (for PulseAudio, libpulse's own thread
+// that hands the server each buffer, besides SDL's audio thread); at normal
+// priority a busy machine held that one up long enough for the server to run
+// dry.
+static Scheduling RaiseCreatedThreads() {
+    Scheduling before{};
+    pthread_getschedparam(pthread_self(), &before.policy, &before.param);
+    errno = 0;
+    before.nice = getpriority(PRIO_PROCESS, 0);
+    sched_param realTime{};
+    realTime.sched_priority = sched_get_priority_min(SCHED_RR);
+    if (pthread_setschedparam(pthread_self(), SCHED_RR, &realTime) == 0) {
+        before.raised = true;
+    } else if (setpriority(PRIO_PROCESS, 0, -20) == 0 ||
+               setpriority(PRIO_PROCESS, 0, before.nice - 10) == 0) {
+        before.raised = true;
+    }
+    return before;
+}
+
+// Gives the calling thread back the scheduling it had.
+static void RestoreScheduling(const Scheduling& before) {
+    if (!before.raised) return;
+    pthread_setschedparam(pthread_self(), before.policy, &before.param);
+    setpriority(PRIO_PROCESS, 0, before.nice);
+}
+
+// Says on the terminal, in one line, which audio drivers were tried and that
+// the disc needs a sound device or a sound server.
+static void ReportNoSound(const char* error) {
+    std::string tried;
+    const char* asked = SDL_getenv("SDL_AUDIODRIVER");
+    if (asked && *asked) {
+        tried = asked;
+    } else {
+        for (int i = 0; i < SDL_GetNumAudioDrivers(); i++) {
+            std::string name = SDL_GetAudioDriver(i);
+            if (name == "disk" || name == "dummy") continue; // only when asked for by name
+            tried += (tried.empty() ? "" : ", ") + name;
+        }
+    }
+    fprintf(stderr,
+            "musicdisc: no sound output could be opened (tried SDL's audio drivers: %s; %s); "
+            "the disc needs a sound device or a sound server such as PulseAudio or PipeWire\n",
+            tried.empty() ? "none" : tried.c_str(), error && *error ? error : "no reason given");
+    fflush(stderr);
+}
+
+// Opens the default output device, paused. Null when there is none. The
+// sound libraries SDL tries on the way print pages about every device that is
+// not there; that goes to /dev/null, and a failure is told in one line.
 PlatformSoundDevice* CreateSoundDevice(WindowHandle) {
     SDL_SetHint(SDL_HINT_APP_NAME, "musicdisc");
+    int savedError = SilenceStandardError();
+    Scheduling scheduling = RaiseCreatedThreads();
+    PlatformSoundDevice* device = OpenSoundDevice();
+    RestoreScheduling(scheduling);
+    std::string error = device ? "" : SDL_GetError();
+    RestoreStandardError(savedError);
+    if (!device) ReportNoSound(error.c_str());
+    return device;
+}
+
+// Opens the device: CreateSoundDevice without its reporting.
+static PlatformSoundDevice* OpenSoundDevice() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
     PlatformSoundDevice* device = new (std::nothrow) PlatformSoundDevice{};
     if (!device) {
@@ -112,8 +222,17 @@ void StopSoundBuffer(PlatformSoundBuffer* buffer) {
     buffer->playing.store(0, std::memory_order_release);
 }
 
-// The offset the callback copies from next.
+// The offset being heard: one device buffer behind the offset the callback
+// copies from next, since the device and a sound server hold about that much
+// before it sounds. So a block is refilled once it has been heard, as with a
+// device whose play cursor is what it plays, and what is decoded is heard a
+// ring's length later whatever the device buffer (the scenes draw the levels
+// a fixed number of frames after decoding). Until one device buffer has been
+// consumed the cursor stays at 0.
 bool GetSoundPlayCursor(PlatformSoundBuffer* buffer, uint32_t* playCursor) {
-    *playCursor = buffer->playCursor.load(std::memory_order_acquire);
+    uint32_t cursor = buffer->playCursor.load(std::memory_order_acquire);
+    uint32_t played = buffer->playedBytes.load(std::memory_order_relaxed);
+    uint32_t lag = DEVICE_BUFFER_FRAMES * buffer->format.blockAlign % buffer->size;
+    *playCursor = played < lag ? 0 : (cursor + buffer->size - lag) % buffer->size;
     return true;
 }

@@ -17,6 +17,7 @@
 // Depends on: SDL2's video subsystem; assets/icon.h for the icon's pixels;
 // the shared records of sdl_window.h (events.cpp delivers the messages).
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -124,11 +125,18 @@ WindowHandle CreateMainWindow(const char* className, const char* title, int x, i
         }
     }
 
-    WindowHandle window =
-        new PlatformWindow{sdlWindow, WindowClass.procedure, nullptr, 0, false, false, 0, 0};
+    WindowHandle window = new PlatformWindow{};
+    window->window = sdlWindow;
+    window->procedure = WindowClass.procedure;
     // The X events themselves carry the pointer's screen position, which SDL's
     // mouse events leave out (see TranslateEvent).
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(sdlWindow, &info) && info.subsystem == SDL_SYSWM_X11)
+        window->x11Window = (unsigned long)info.info.x11.window;
+#endif
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver && strcmp(driver, "wayland") == 0)
         SDL_SetWindowHitTest(sdlWindow, WaylandHitTest, window);

@@ -1,6 +1,7 @@
 // sdl_sound_test.cpp - the SDL sound backend on SDL's disk audio driver:
 // what the device is handed is exactly the ring, in order, and the play
-// cursor moves in steps of the small device buffer. Run with
+// cursor moves in steps of the device buffer, which is large enough for a
+// sound server to hold tens of milliseconds. Run with
 // SDL_AUDIODRIVER=disk and SDL_DISKAUDIOFILE set; with a driver that does not
 // exist the device cannot be opened.
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@ namespace {
 
 const SoundFormat DiscFormat = {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16};
 constexpr uint32_t RING_BYTES = 73728;
+// The device buffer: 2048 sample frames of 4 bytes.
+constexpr uint32_t DEVICE_BUFFER_BYTES = 2048 * 4;
 
 TEST(SdlSound, DiskDriverRecordsTheRingInOrder) {
     const char* path = std::getenv("SDL_DISKAUDIOFILE");
@@ -47,7 +50,9 @@ TEST(SdlSound, DiskDriverRecordsTheRingInOrder) {
     for (int wait = 0; wait < 500 && cursor < 13000 * 4; wait++) {
         SleepMilliseconds(10);
         ASSERT_TRUE(GetSoundPlayCursor(buffer, &cursor));
-        EXPECT_EQ(cursor % 2048, 0u); // the cursor moves 512 sample frames at a time
+        // 2048 sample frames (46 ms) at a time: a server asked to hold one
+        // device buffer holds tens of milliseconds.
+        EXPECT_EQ(cursor % DEVICE_BUFFER_BYTES, 0u);
     }
     StopSoundBuffer(buffer);
     uint32_t stopped;

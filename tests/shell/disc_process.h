@@ -113,35 +113,3 @@ inline void EndDisc(DiscProcess* disc, bool showOutput) {
     if (!disc->directory.empty()) RemoveDirectory(disc->directory);
     disc->directory.clear();
 }
-
-// A window manager (Debian's openbox) on the test's display.
-struct WindowManager {
-    pid_t pid; // openbox; 0 when none runs
-};
-
-// Starts openbox and waits up to ten seconds until it manages the display.
-inline WindowManager StartWindowManager() {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
-        execlp("openbox", "openbox", "--sm-disable", (char*)nullptr);
-        _exit(127);
-    }
-    for (int i = 0; i < 200; i++) {
-        if (Output("timeout 5 xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
-            std::string::npos)
-            break;
-        Pause(50);
-    }
-    return {pid};
-}
-
-// Ends the window manager.
-inline void StopWindowManager(WindowManager* manager) {
-    if (manager->pid <= 0) return;
-    kill(manager->pid, SIGTERM);
-    waitpid(manager->pid, nullptr, 0);
-    manager->pid = 0;
-    // The next manager must not find the old one's check window.
-    Output("timeout 5 xprop -root -remove _NET_SUPPORTING_WM_CHECK 2>/dev/null");
-}

@@ -14,38 +14,6 @@
 
 namespace {
 
-// Waits up to ten seconds for the window to reach the position; the last one seen.
-Geometry AwaitPosition(const std::string& id, int x, int y) {
-    Geometry geometry = GeometryOf(id);
-    for (int i = 0; i < 200 && (geometry.x != x || geometry.y != y); i++) {
-        Pause(50);
-        geometry = GeometryOf(id);
-    }
-    return geometry;
-}
-
-// Where the cursor is on the screen.
-struct Point {
-    int x, y;
-};
-Point CursorPosition() {
-    std::string location = Output("timeout 5 xdotool getmouselocation");
-    return {NumberAfter(location, "x:"), NumberAfter(location, "y:")};
-}
-
-// Moves the cursor to a window pixel.
-void MoveCursorToWindowPixel(const std::string& id, int x, int y) {
-    Geometry geometry = GeometryOf(id);
-    Output("timeout 5 xdotool mousemove --sync " + std::to_string(geometry.x + x) + " " +
-           std::to_string(geometry.y + y));
-}
-
-// Clicks the left button at a window pixel.
-void ClickAt(const std::string& id, int x, int y) {
-    MoveCursorToWindowPixel(id, x, y);
-    Output("timeout 5 xdotool mousedown 1 sleep 0.1 mouseup 1");
-}
-
 // True when the window shows the player: the grille right of the scene lit,
 // the progress bar's dark red slot, the room's red grid in the scene.
 bool ShowsThePlayer(const WindowPixels& pixels) {
@@ -144,18 +112,60 @@ void DragsKeepTheGrabbedPointUnderTheCursor(const std::string& window) {
     DragAndCheck(window, 300, 200, steps, "size 1 drag after D twice");
 }
 
-// The window's _NET_WM_STATE as the window manager keeps it.
-std::string WindowState(const std::string& id) {
-    return Output("timeout 5 xprop -id " + id + " _NET_WM_STATE");
+// Steps of the same size, one after the other, with the button held: once a
+// step has been taken in, the pointer lies where the last one left it in the
+// window, so the window-relative position the desktop reports does not
+// change. The window must still move by the whole motion, at any pace. The
+// cases go right and down, then back left and up, so the window stays on
+// the screen.
+void EqualStepsMoveTheWindowByTheWholeMotion(const std::string& window) {
+    int round = 0;
+    for (int pause : {30, 150, 400}) {
+        for (int steps : {1, 2, 5}) {
+            int sign = round++ % 2 == 0 ? 1 : -1;
+            int dx = 20 * sign, dy = 10 * sign;
+            std::string what = std::to_string(steps) + " steps of (" + std::to_string(dx) + "," +
+                               std::to_string(dy) + "), " + std::to_string(pause) + " ms apart";
+            Geometry start = GeometryOf(window);
+            MoveCursorToWindowPixel(window, 300, 200);
+            Output("timeout 5 xdotool mousedown 1");
+            for (int i = 0; i < steps; i++) {
+                Output("timeout 5 xdotool mousemove_relative --sync -- " + std::to_string(dx) +
+                       " " + std::to_string(dy));
+                Pause(pause);
+            }
+            Geometry end = AwaitPosition(window, start.x + dx * steps, start.y + dy * steps);
+            Output("timeout 5 xdotool mouseup 1");
+            Pause(100);
+            EXPECT_EQ(end.x - start.x, dx * steps) << what;
+            EXPECT_EQ(end.y - start.y, dy * steps) << what;
+        }
+    }
 }
 
-// Waits up to ten seconds for the window's state to hold (or not) the word.
-bool AwaitState(const std::string& id, const std::string& word, bool present) {
-    for (int i = 0; i < 200; i++) {
-        if ((WindowState(id).find(word) != std::string::npos) == present) return true;
-        Pause(50);
+// Quick drags: the first move takes the pointer far out of the window before
+// the window has moved, the next ones further; the window ends where the
+// pointer's motion says, with the grabbed point under the pointer.
+void FastDragsOutOfTheWindowFollowThePointer(const std::string& window) {
+    for (int round = 0; round < 3; round++) {
+        int sign = round % 2 == 0 ? 1 : -1;
+        Geometry start = GeometryOf(window);
+        MoveCursorToWindowPixel(window, 250, 100);
+        Output("timeout 5 xdotool mousedown 1 mousemove_relative -- " + std::to_string(400 * sign) +
+               " " + std::to_string(300 * sign) + " mousemove_relative -- " +
+               std::to_string(30 * sign) + " " + std::to_string(20 * sign) +
+               " mousemove_relative -- " + std::to_string(-10 * sign) + " " +
+               std::to_string(5 * sign));
+        int dx = 420 * sign, dy = 325 * sign;
+        Geometry end = AwaitPosition(window, start.x + dx, start.y + dy);
+        Point cursor = CursorPosition();
+        Output("timeout 5 xdotool mouseup 1");
+        Pause(100);
+        EXPECT_EQ(end.x - start.x, dx) << "round " << round;
+        EXPECT_EQ(end.y - start.y, dy) << "round " << round;
+        EXPECT_EQ(cursor.x - end.x, 250) << "round " << round;
+        EXPECT_EQ(cursor.y - end.y, 100) << "round " << round;
     }
-    return false;
 }
 
 // The size of a file, or -1.
@@ -218,6 +228,24 @@ TEST_P(Drag, KeepsTheGrabbedPointUnderTheCursor) {
     std::string window = AwaitWindow(DiscTitle);
     ASSERT_FALSE(window.empty());
     DragsKeepTheGrabbedPointUnderTheCursor(window);
+    PressKey(window, "q");
+    EXPECT_EQ(AwaitExit(&disc), 0);
+}
+
+TEST_P(Drag, InEqualStepsMovesTheWindowByTheWholeMotion) {
+    disc = StartDisc(MakeDirectory(3000));
+    std::string window = AwaitWindow(DiscTitle);
+    ASSERT_FALSE(window.empty());
+    EqualStepsMoveTheWindowByTheWholeMotion(window);
+    PressKey(window, "q");
+    EXPECT_EQ(AwaitExit(&disc), 0);
+}
+
+TEST_P(Drag, QuicklyOutOfTheWindowFollowsThePointer) {
+    disc = StartDisc(MakeDirectory(3000));
+    std::string window = AwaitWindow(DiscTitle);
+    ASSERT_FALSE(window.empty());
+    FastDragsOutOfTheWindowFollowThePointer(window);
     PressKey(window, "q");
     EXPECT_EQ(AwaitExit(&disc), 0);
 }

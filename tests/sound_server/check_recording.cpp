@@ -1,0 +1,439 @@
+// check_recording.cpp - what a listener heard, checked against the track.
+//
+// The recording is raw signed 16-bit stereo at 44100 Hz taken from a sound
+// server's monitor while the disc played a track; the server ran at the
+// disc's own rate and format, so once aligned every recorded sample equals
+// the decoder's output, scaled by the volume ramp the disc applies. The
+// recording is read as a chain of stretches named on the command line:
+//
+//   play:FRAME[:FADE_IN]   the track from FRAME on (a fresh decoder, as the
+//                          disc restarts), faded in over FADE_IN frames
+//                          (none: full volume at once)
+//   fade:FRAMES            a fade-out over FRAMES frames from a block's
+//                          start, then silence
+//
+// Within a stretch every difference is a finding: a run of silence (a gap),
+// a jump ahead (samples skipped) or back (samples repeated), or sound that is
+// not the track at all. It prints each finding and a summary line
+//
+//   heard: S s of track in R s of recording (W s of wall time); N dropouts
+//
+// and exits 0 only when the recording holds the stretches in order with no
+// finding, the first stretch lasts at least --min-seconds, and the recording
+// and the wall time agree within 0.5 %.
+//
+// With --counter it reads instead the count that dsound_counter plays.
+//
+// usage: check_recording MP3DECODE TRACK.mp3 RECORDING.raw WALL_SECONDS
+//                        [--min-seconds S] [--skip-bytes N] [--allow-dropouts]
+//                        [--max-jump PAIRS] STRETCH...
+//        check_recording --counter RECORDING.raw
+// --skip-bytes: bytes recorded before the wall clock started.
+// --allow-dropouts: findings are listed but do not fail the check, except a
+// jump ahead or back of more than --max-jump pairs (a block of the disc's
+// buffer played out of turn would jump by thousands).
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Samples = std::vector<int16_t>;
+
+// Samples of one block: one decoded frame of 1152 stereo pairs.
+constexpr int64_t BLOCK_SAMPLES = 2 * 1152;
+constexpr double RATE = 44100.0;
+// Full volume in 16.16.
+constexpr int32_t FULL_VOLUME = 65536;
+// A resynchronisation looks this far (in samples) either way for the sound
+// that follows a difference, and matches this many samples of it.
+constexpr int64_t SEARCH_SAMPLES = 4 * 44100 * 2;
+constexpr int64_t PROBE_SAMPLES = 256;
+// How far past a difference (in samples) the way back into the track is looked for.
+constexpr int64_t LOST_SAMPLES = 44100 * 2;
+// Silence after a fade-out must last this long to count as the fade's end.
+constexpr int64_t SILENCE_SAMPLES = BLOCK_SAMPLES;
+// A fade-out is recognised by this many samples of it past the difference.
+constexpr int64_t FADE_PROBE_SAMPLES = 512;
+
+// The bytes of a file; empty when it cannot be read.
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// Signed 16-bit little-endian samples from bytes.
+Samples SamplesOf(const std::vector<uint8_t>& bytes) {
+    Samples samples(bytes.size() / 2);
+    for (size_t i = 0; i < samples.size(); i++)
+        samples[i] = (int16_t)(uint16_t)(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    return samples;
+}
+
+// Bytes of the MPEG-1 Layer III frame whose header is at p, or 0 for none.
+int64_t FrameBytes(const std::vector<uint8_t>& file, size_t p) {
+    static const int Kbps[16] = {0,   32,  40,  48,  56,  64,  80,  96,
+                                 112, 128, 160, 192, 224, 256, 320, 0};
+    static const int Rate[4] = {44100, 48000, 32000, 0};
+    if (p + 4 > file.size() || file[p] != 0xFF || (file[p + 1] & 0xFE) != 0xFA) return 0;
+    int kbps = Kbps[file[p + 2] >> 4], rate = Rate[(file[p + 2] >> 2) & 3];
+    if (kbps == 0 || rate == 0) return 0;
+    return 144000 * kbps / rate + ((file[p + 2] >> 1) & 1);
+}
+
+// mp3decode of the track from frame `from` on, without the silent blocks of
+// first frames that give no audio (the disc plays those as silence too);
+// empty when it fails.
+Samples DecodeFrom(const std::string& mp3decode, const std::vector<uint8_t>& file, int from,
+                   const std::string& scratch) {
+    size_t p = 0;
+    for (int frame = 0; frame < from; frame++) {
+        int64_t n = FrameBytes(file, p);
+        if (n == 0) return {};
+        p += (size_t)n;
+    }
+    std::string input = scratch + ".mp3", output = scratch + ".raw";
+    std::ofstream(input, std::ios::binary)
+        .write((const char*)file.data() + p, (std::streamsize)(file.size() - p));
+    std::string command = "'" + mp3decode + "' '" + input + "' '" + output + "' 2>/dev/null";
+    if (system(command.c_str()) != 0) return {};
+    Samples decoded = SamplesOf(ReadFile(output));
+    remove(input.c_str());
+    remove(output.c_str());
+    size_t silent = 0;
+    while (silent + BLOCK_SAMPLES <= decoded.size() &&
+           std::all_of(decoded.begin() + (int64_t)silent,
+                       decoded.begin() + (int64_t)(silent + BLOCK_SAMPLES),
+                       [](int16_t v) { return v == 0; }))
+        silent += BLOCK_SAMPLES;
+    decoded.erase(decoded.begin(), decoded.begin() + (int64_t)silent);
+    return decoded;
+}
+
+// source scaled pair by pair as the disc ramps it: both samples of a pair by
+// (sample x level) >> 16, then level moves by step, held within 0..65536.
+Samples Ramped(const Samples& source, int64_t from, int32_t level, int32_t step, int64_t pairs) {
+    Samples out;
+    for (int64_t i = from; i + 1 < (int64_t)source.size() && (i - from) / 2 < pairs; i += 2) {
+        out.push_back((int16_t)((source[(size_t)i] * level) >> 16));
+        out.push_back((int16_t)((source[(size_t)i + 1] * level) >> 16));
+        level += step;
+        if (level > FULL_VOLUME - 1) level = FULL_VOLUME;
+        if (level < 0) level = 0;
+    }
+    return out;
+}
+
+// The ramp step of a fade-in or fade-out over the given frames.
+int32_t FadeInStep(int frames) {
+    return frames ? FULL_VOLUME / (frames * 1152) + 1 : FULL_VOLUME;
+}
+int32_t FadeOutStep(int frames) {
+    return -1 - FULL_VOLUME / (frames * 1152);
+}
+
+// Seconds of recording at sample index i.
+double Seconds(int64_t i) {
+    return (double)i / 2 / RATE;
+}
+
+// One thing heard that the track does not hold.
+struct Finding {
+    int64_t at;      // recording sample where it begins
+    int64_t silence; // pairs of silence inserted
+    int64_t jump;    // pairs the track jumped: > 0 skipped, < 0 repeated
+    bool lost;       // no way back into the track was found
+};
+
+// Where the recording stands while it is read.
+struct Reader {
+    const Samples* recording;      // all of it
+    int64_t at;                    // the next sample to read
+    std::vector<Finding> findings; // everything found so far
+    double trackSeconds;           // track heard, in seconds of the stretches
+};
+
+// The first index from `from` on where the samples are not 0, or the end.
+int64_t FirstSound(const Samples& s, int64_t from) {
+    while (from < (int64_t)s.size() && s[(size_t)from] == 0) from++;
+    return from;
+}
+
+// Pairs of a and b from the given starts that are equal, up to the shorter end.
+int64_t EqualRun(const Samples& a, int64_t i, const Samples& b, int64_t j) {
+    int64_t n = std::min((int64_t)a.size() - i, (int64_t)b.size() - j);
+    return std::mismatch(a.begin() + i, a.begin() + i + n, b.begin() + j).first - (a.begin() + i);
+}
+
+// Looks for the recording's sound from `r` on in expected near `e`; the
+// index there, or -1.
+int64_t Resynchronise(const Samples& recording, int64_t r, const Samples& expected, int64_t e) {
+    if (r + PROBE_SAMPLES > (int64_t)recording.size()) return -1;
+    int64_t from = std::max<int64_t>(0, e - SEARCH_SAMPLES) & ~1;
+    int64_t to = std::min<int64_t>((int64_t)expected.size() - PROBE_SAMPLES, e + SEARCH_SAMPLES);
+    int64_t best = -1;
+    for (int64_t j = from; j <= to; j += 2) {
+        if (expected[(size_t)j] != recording[(size_t)r]) continue;
+        if (EqualRun(recording, r, expected, j) >= PROBE_SAMPLES &&
+            (best < 0 || std::llabs(j - e) < std::llabs(best - e)))
+            best = j;
+    }
+    return best;
+}
+
+// Reads the recording against expected from e on until it ends, until
+// expected ends, or until stop(r, e) says the next stretch begins at a
+// difference. Each other difference is a finding; reading goes on where the
+// track is found again. Returns the index in expected where reading ended.
+template <typename Stop>
+int64_t Follow(Reader* reader, const Samples& expected, int64_t e, Stop stop) {
+    const Samples& recording = *reader->recording;
+    int64_t& r = reader->at;
+    for (;;) {
+        int64_t run = EqualRun(recording, r, expected, e);
+        r += run, e += run;
+        reader->trackSeconds += Seconds(run);
+        if (r >= (int64_t)recording.size() || e >= (int64_t)expected.size()) return e;
+        if (stop(r, e)) return e;
+        r &= ~1, e &= ~1;
+        int64_t resumed = FirstSound(recording, r);
+        int64_t silence = (resumed - r) / 2;
+        int64_t found = Resynchronise(recording, resumed, expected, e);
+        // Sound that is not the track (a stretch of wrong samples): the
+        // track is looked for a little further on.
+        for (int64_t later = resumed + PROBE_SAMPLES; found < 0 && later < resumed + LOST_SAMPLES;
+             later += PROBE_SAMPLES) {
+            found = Resynchronise(recording, later, expected, e + (later - r));
+            if (found >= 0) resumed = later;
+        }
+        if (found < 0) {
+            if (resumed + PROBE_SAMPLES > (int64_t)recording.size()) {
+                r = (int64_t)recording.size(); // silence or a few stray samples to the end
+                return e;
+            }
+            reader->findings.push_back({r, silence, 0, true});
+            return -1;
+        }
+        reader->findings.push_back({r, silence, (found - e) / 2, false});
+        r = resumed, e = found;
+    }
+}
+
+// The fade-out over the given frames from the block's start at `block` of
+// source, then silence, as the disc plays it.
+Samples FadeOut(const Samples& source, int64_t block, int frames) {
+    int32_t step = FadeOutStep(frames);
+    Samples fade = Ramped(source, block, FULL_VOLUME, step, (FULL_VOLUME + -step - 1) / -step);
+    fade.resize(fade.size() + SILENCE_SAMPLES, 0);
+    return fade;
+}
+
+// Where a fade-out over the given frames begins, when the recording at r
+// (where it stopped being expected[e], that is source[e]) shows one: the
+// block of source it starts at (at or before e), or -1. Its start is matched
+// for FADE_PROBE_SAMPLES; a dropout later in the fade is a finding of its own.
+int64_t FadeOutAt(const Samples& recording, int64_t r, const Samples& source, int64_t e,
+                  int frames) {
+    for (int64_t back = 0; back < 2; back++) {
+        int64_t block = (e / BLOCK_SAMPLES - back) * BLOCK_SAMPLES;
+        int64_t start = r - (e - block);
+        if (block < 0 || start < 0) continue;
+        Samples fade = FadeOut(source, block, frames);
+        int64_t n = std::min<int64_t>({(int64_t)fade.size(), (int64_t)recording.size() - start,
+                                       (e - block) + FADE_PROBE_SAMPLES});
+        if (n > e - block && EqualRun(recording, start, fade, 0) >= n) return block;
+    }
+    return -1;
+}
+
+// One stretch from the command line.
+struct Stretch {
+    bool play;  // play (true) or fade (false)
+    int frame;  // play: the track frame it starts at
+    int frames; // play: fade-in frames (0: full volume); fade: fade-out frames
+};
+
+// Prints the findings of the reader.
+void Report(const Reader& reader) {
+    for (const Finding& f : reader.findings) {
+        if (f.lost) {
+            printf("at %.3f s: sound that is not the track (after %lld pairs of silence)\n",
+                   Seconds(f.at), (long long)f.silence);
+            continue;
+        }
+        printf("at %.3f s: ", Seconds(f.at));
+        if (f.silence) printf("%lld pairs of silence%s", (long long)f.silence, f.jump ? ", " : "");
+        if (f.jump > 0) printf("%lld pairs skipped", (long long)f.jump);
+        if (f.jump < 0) printf("%lld pairs repeated", (long long)-f.jump);
+        if (!f.silence && !f.jump) printf("a stretch of wrong samples");
+        printf("\n");
+    }
+}
+
+// The count dsound_counter plays, read back: every pair that went missing
+// or came twice, and every gap of silence. Returns the exit status.
+int CheckCounter(const Samples& recording) {
+    int64_t previous = -1, silence = 0, findings = 0, pairs = 0;
+    for (size_t i = 0; i + 1 < recording.size(); i += 2) {
+        int16_t left = recording[i], right = recording[i + 1];
+        if (left == 0 && right == 0) {
+            if (previous >= 0) silence++;
+            continue;
+        }
+        int64_t n = (int64_t)(right - 1) * 32767 + (left - 1);
+        pairs++;
+        if (previous >= 0 && (n != previous + 1 || silence)) {
+            printf("at %.3f s: %lld pairs of silence, %lld pairs %s\n", Seconds((int64_t)i),
+                   (long long)silence, (long long)std::llabs(n - previous - 1),
+                   n > previous ? "skipped" : "repeated");
+            findings++;
+        }
+        previous = n, silence = 0;
+    }
+    printf("counted: %lld pairs heard (%.3f s); %lld dropouts\n", (long long)pairs,
+           Seconds(2 * pairs), (long long)findings);
+    return findings ? 1 : 0;
+}
+
+} // namespace
+
+// Reads the arguments, the track and the recording, and follows the stretches.
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--counter")
+        return CheckCounter(SamplesOf(ReadFile(argv[2])));
+    if (argc < 6) {
+        fprintf(stderr, "usage: check_recording MP3DECODE TRACK.mp3 RECORDING.raw WALL_SECONDS "
+                        "[--min-seconds S] [--skip-bytes N] [--allow-dropouts] "
+                        "play:FRAME[:FADE_IN] fade:FRAMES "
+                        "...\n");
+        return 2;
+    }
+    std::string mp3decode = argv[1], trackPath = argv[2], recordingPath = argv[3];
+    double wall = atof(argv[4]), minSeconds = 0;
+    bool allowDropouts = false;
+    int64_t skipBytes = 0; // recorded before the wall clock started
+    int64_t maxJump = -1;  // with --allow-dropouts: the largest jump allowed, in pairs
+    std::vector<Stretch> stretches;
+    for (int i = 5; i < argc; i++) {
+        std::string arg = argv[i];
+        if (arg == "--min-seconds" && i + 1 < argc) {
+            minSeconds = atof(argv[++i]);
+        } else if (arg == "--skip-bytes" && i + 1 < argc) {
+            skipBytes = atoll(argv[++i]);
+        } else if (arg == "--max-jump" && i + 1 < argc) {
+            maxJump = atoll(argv[++i]);
+        } else if (arg == "--allow-dropouts") {
+            allowDropouts = true;
+        } else if (arg.rfind("play:", 0) == 0) {
+            int frame = 0, fadeIn = 0;
+            sscanf(arg.c_str() + 5, "%d:%d", &frame, &fadeIn);
+            stretches.push_back({true, frame, fadeIn});
+        } else if (arg.rfind("fade:", 0) == 0) {
+            stretches.push_back({false, 0, atoi(arg.c_str() + 5)});
+        } else {
+            fprintf(stderr, "check_recording: unknown argument %s\n", arg.c_str());
+            return 2;
+        }
+    }
+    std::vector<uint8_t> file = ReadFile(trackPath);
+    Samples recording = SamplesOf(ReadFile(recordingPath));
+    if (file.empty() || recording.empty()) {
+        fprintf(stderr, "check_recording: no track or no recording\n");
+        return 2;
+    }
+
+    Reader reader = {&recording, 0, {}, 0};
+    bool ok = true;
+    double firstStretchSeconds = 0;
+    Samples source;   // the decoded track of the current play stretch
+    Samples expected; // the same as the disc plays it (its fade-in applied)
+    int64_t e = 0;    // index in expected where the recording stands
+    for (size_t k = 0; k < stretches.size() && ok; k++) {
+        const Stretch& s = stretches[k];
+        if (s.play) {
+            source = DecodeFrom(mp3decode, file, s.frame, recordingPath + ".from");
+            if (source.empty()) {
+                printf("the track could not be decoded from frame %d\n", s.frame);
+                return 2;
+            }
+            expected = Ramped(source, 0, s.frames ? 0 : FULL_VOLUME, FadeInStep(s.frames),
+                              (int64_t)source.size());
+            int64_t heard = FirstSound(recording, reader.at);
+            int64_t sounds = FirstSound(expected, 0);
+            if (heard >= (int64_t)recording.size()) {
+                printf("stretch %zu (play from frame %d): nothing heard after %.3f s\n", k + 1,
+                       s.frame, Seconds(reader.at));
+                ok = false;
+                break;
+            }
+            reader.at = heard;
+            int64_t begin = heard;
+            bool fadeNext = k + 1 < stretches.size() && !stretches[k + 1].play;
+            int fadeFrames = fadeNext ? stretches[k + 1].frames : 0;
+            int64_t fadeBlock = -1;
+            e = Follow(&reader, expected, sounds, [&](int64_t r, int64_t at) {
+                if (!fadeNext) return false;
+                fadeBlock = FadeOutAt(recording, r, source, at, fadeFrames);
+                return fadeBlock >= 0;
+            });
+            double seconds = Seconds(reader.at - begin);
+            printf("stretch %zu: from frame %d%s, heard from %.3f s for %.3f s\n", k + 1, s.frame,
+                   s.frames ? " with its fade-in" : "", Seconds(begin), seconds);
+            if (k == 0) firstStretchSeconds = seconds;
+            if (e < 0) {
+                ok = false;
+            } else if (fadeNext) {
+                if (fadeBlock < 0) {
+                    printf("stretch %zu: no fade-out over %d frames found\n", k + 2, fadeFrames);
+                    ok = false;
+                } else {
+                    reader.at -= e - fadeBlock;
+                    printf("stretch %zu: fade-out over %d frames at %.3f s, then silence\n", k + 2,
+                           fadeFrames, Seconds(reader.at));
+                    if (Follow(&reader, FadeOut(source, fadeBlock, fadeFrames), 0,
+                               [](int64_t, int64_t) { return false; }) < 0)
+                        ok = false;
+                }
+                k++;
+            }
+        }
+    }
+    // Whatever follows the last stretch must be silence.
+    if (ok && stretches.back().play == false) {
+        int64_t after = FirstSound(recording, reader.at);
+        if (after < (int64_t)recording.size()) {
+            printf("sound at %.3f s after the last fade-out\n", Seconds(after));
+            ok = false;
+        }
+    }
+    Report(reader);
+    double recorded = Seconds((int64_t)recording.size() - skipBytes / 2);
+    size_t dropouts = reader.findings.size();
+    printf("heard: %.3f s of track in %.3f s of recording (%.3f s of wall time); %zu dropouts\n",
+           reader.trackSeconds, recorded, wall, dropouts);
+    if (firstStretchSeconds < minSeconds) {
+        printf("the first stretch lasted %.3f s, less than %.1f s\n", firstStretchSeconds,
+               minSeconds);
+        ok = false;
+    }
+    if (wall > 0 && std::fabs(recorded - wall) > 0.005 * wall) {
+        printf("the recording's length and the wall time differ by more than 0.5 %%\n");
+        ok = false;
+    }
+    if (dropouts && !allowDropouts) ok = false;
+    for (const Finding& f : reader.findings) {
+        if (maxJump >= 0 && std::llabs(f.jump) > maxJump) {
+            printf("at %.3f s: a jump of %lld pairs, more than the %lld allowed\n", Seconds(f.at),
+                   (long long)f.jump, (long long)maxJump);
+            ok = false;
+        }
+    }
+    return ok ? 0 : 1;
+}

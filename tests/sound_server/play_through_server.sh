@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# play_through_server.sh - the disc as a listener hears it: the real program
+# plays a made track through a private sound server, whose null sink's monitor
+# parec records; check_recording then holds the recording against the
+# decoder's output, sample for sample.
+#
+# usage: play_through_server.sh SERVER DISC BUILD [WINDOWS_BUILD]
+#   SERVER  pulseaudio or pipewire (tests/sound_server/sound_server.sh)
+#   DISC    linux (build/musicdisc over SDL's pulseaudio driver) or wine
+#           (musicdisc.exe under Wine, through Wine's own PulseAudio driver)
+# settings (environment):
+#   CPUS=0,1    the cores the disc runs on (taskset -c); default: all
+#   LOAD=0      busy loops beside it on those cores
+#   ENDING=pause  how the run ends: "pause" (a pause, then Q while silent) or
+#               "quit" (a click on the close control while playing: the
+#               quit's fade-out over 32 frames)
+#   SECONDS_PLAYED=63  seconds of the track from its start before the jump
+#   MIN_SECONDS=60  the least the first stretch must last
+#   CHECK_OPTIONS  further options of check_recording (--allow-dropouts)
+#   KEEP=1      keeps the scratch directory and prints its path
+#
+# The drive: the track plays from its start for SECONDS_PLAYED s; B jumps to
+# the second section (a 10-frame fade-out, silence, the section's 19-frame
+# fade-in); 6 s later either Space pauses (a 10-frame fade-out, silence) and
+# Q ends the silent disc, or the close control fades out over 32 frames and
+# ends it. The
+# recording must show exactly that, with no dropout, and last as long as the
+# wall clock says within 0.5 %.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+server=${1:?usage: play_through_server.sh SERVER DISC BUILD [WINDOWS_BUILD]}
+disc=${2:?usage: play_through_server.sh SERVER DISC BUILD [WINDOWS_BUILD]}
+build=$(realpath "${3:?usage: play_through_server.sh SERVER DISC BUILD [WINDOWS_BUILD]}")
+windows_build=${4:-}
+[[ -n "$windows_build" ]] && windows_build=$(realpath "$windows_build")
+[[ $disc == wine && -z "$windows_build" ]] && { echo "wine needs WINDOWS_BUILD" >&2; exit 2; }
+
+# PipeWire and WirePlumber need a D-Bus session: the whole run goes inside
+# its own one, which ends with it.
+if [[ $server == pipewire && -z "${SOUND_SERVER_IN_SESSION:-}" ]]; then
+  SOUND_SERVER_IN_SESSION=1 exec dbus-run-session -- "$0" "$@"
+fi
+
+cpus=${CPUS:-$(sed -n 's/^Cpus_allowed_list:\s*//p' /proc/self/status)}
+load=${LOAD:-0}
+ending=${ENDING:-pause}
+seconds=${SECONDS_PLAYED:-63}
+name='[velmar_038]_brindlex_[jx]_-_droneclerk_mix.mp3'
+title='[velmar_038] jx :: droneclerk mix'
+second_section=3104
+track_frames=$((second_section + 400))
+
+source "$here/sound_server.sh"
+
+work=$(mktemp -d /tmp/musicdisc-sound.XXXXXX)
+xvfb_pid= parec_pid= disc_pid=
+loaders=()
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+# Ends everything this run started, on every path out.
+finish() {
+  local p
+  for p in "${loaders[@]}"; do kill "$p" 2>/dev/null || true; done
+  [[ -n "$disc_pid" ]] && kill -9 "$disc_pid" 2>/dev/null
+  if [[ $disc == wine ]]; then
+    WINEPREFIX="$work/prefix" timeout 20 "$wineserver" -k 2>/dev/null || true
+  fi
+  [[ -n "$parec_pid" ]] && kill "$parec_pid" 2>/dev/null
+  sound_server_stop
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  if [[ -n "${KEEP:-}" ]]; then echo "kept $work"; else rm -rf "$work"; fi
+}
+trap finish EXIT
+trap 'exit 143' TERM INT
+
+label="$server/$disc${LOAD:+ with $load busy loops on cores $cpus}"
+say() { echo "[$label] $*"; }
+
+# A virtual X server on a free display.
+exec {display_fd}<> <(:)
+Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+read -r -t 20 -u "$display_fd" display_number
+export DISPLAY=":$display_number"
+
+sound_server_start "$server" "$work/server"
+
+mkdir -p "$work/disc"
+"$build/make_track" --frames "$track_frames" "$work/disc/$name" 2>/dev/null
+
+# Under Wine: a prefix of its own, with the PulseAudio driver as the sound
+# driver, and only the disc itself in the directory it runs in.
+if [[ $disc == wine ]]; then
+  export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export HOME="$work/home"
+  mkdir -p "$HOME"
+  timeout 300 "$wine" wineboot -i >/dev/null 2>&1
+  timeout 60 "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Audio /d pulse /f >/dev/null 2>&1
+  timeout 120 "$wineserver" -w
+  cp "$windows_build/musicdisc.exe" "$work/disc/"
+fi
+
+for ((i = 0; i < load; i++)); do
+  taskset -c "$cpus" sh -c 'while :; do :; done' &
+  loaders+=($!)
+done
+
+parec --device=disc.monitor --format=s16le --rate=44100 --channels=2 --raw \
+  --latency-msec=20 "$work/recording.raw" 2>"$work/parec.log" &
+parec_pid=$!
+# The server hands a new recording its first block late; the wall clock
+# starts with the first bytes recorded.
+for _ in $(seq 100); do [[ -s "$work/recording.raw" ]] && break; sleep 0.05; done
+started=$(date +%s.%N)
+started_bytes=$(stat -c %s "$work/recording.raw")
+
+cd "$work/disc"
+if [[ $disc == linux ]]; then
+  SDL_AUDIODRIVER=pulseaudio taskset -c "$cpus" "$build/musicdisc" >"$work/disc.log" 2>&1 &
+else
+  taskset -c "$cpus" "$wine" musicdisc.exe >"$work/disc.log" 2>&1 &
+fi
+disc_pid=$!
+
+# The window, then the keys at their times.
+window=
+for _ in $(seq 600); do
+  window=$(xdotool search --name "^\\[velmar_038\\] jx :: droneclerk mix\$" 2>/dev/null | head -1 || true)
+  [[ -n "$window" ]] && break
+  kill -0 "$disc_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [[ -z "$window" ]]; then
+  say "no window titled \"$title\"; the program said:"
+  cat "$work/disc.log"
+  exit 1
+fi
+key() { xdotool windowfocus --sync "$window" key "$1" 2>/dev/null || true; }
+sleep 5
+# What the server holds of the disc's stream.
+say "$(pactl list sink-inputs | sed -n 's/^\s*\(Buffer Latency\|Sink Latency\|Sample Specification\): /\1 /p' | tr '\n' ';')"
+sleep "$((seconds - 5))"
+key b
+sleep 6
+if [[ $ending == pause ]]; then
+  key space
+  sleep 2
+  key q
+  stretches=(play:0 fade:10 "play:$second_section:19" fade:10)
+else
+  # The close control, at the top right of the player picture.
+  xdotool mousemove --window "$window" 483 17 mousedown 1 sleep 0.1 mouseup 1 || true
+  stretches=(play:0 fade:10 "play:$second_section:19" fade:32)
+fi
+status=0
+for _ in $(seq 300); do kill -0 "$disc_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$disc_pid" || status=$?
+disc_pid=
+if (( status != 0 )); then
+  say "the program ended with status $status:"
+  tail -20 "$work/disc.log"
+  exit 1
+fi
+# The monitor's recording runs late (the server handed its first block late):
+# it goes on until it holds three more seconds, which covers the disc's end.
+exit_bytes=$(stat -c %s "$work/recording.raw")
+for _ in $(seq 100); do
+  (( $(stat -c %s "$work/recording.raw") - exit_bytes >= 3 * 176400 )) && break
+  sleep 0.1
+done
+kill -INT "$parec_pid"
+wait "$parec_pid" 2>/dev/null || true
+parec_pid=
+ended=$(date +%s.%N)
+for p in "${loaders[@]}"; do kill "$p" 2>/dev/null || true; done
+loaders=()
+
+wall=$(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.3f", b - a }')
+say "recorded $(stat -c %s "$work/recording.raw") bytes in $wall s"
+"$build/check_recording" "$build/mp3decode" "$work/disc/$name" "$work/recording.raw" "$wall" \
+  --skip-bytes "$started_bytes" \
+  --min-seconds "${MIN_SECONDS:-60}" ${CHECK_OPTIONS:-} "${stretches[@]}" | sed "s|^|[$label] |"
+exit "${PIPESTATUS[0]}"

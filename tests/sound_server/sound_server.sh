@@ -1,0 +1,97 @@
+# sound_server.sh - a private sound server for the tests, sourced by the
+# scripts beside it. Nothing of the user's or the system's sound set-up is
+# touched: the server gets its own runtime directory, state, cookie and
+# configuration under the given scratch directory, listens on its own socket
+# only, and is ended by sound_server_stop (which the callers run from their
+# exit traps).
+#
+#   sound_server_start pulseaudio|pipewire DIR   starts it; exports PULSE_SERVER
+#   sound_server_stop                            ends it (safe to call twice)
+#
+# Both servers offer one null sink "disc" at 44100 Hz, signed 16-bit stereo,
+# the disc's own format, so what the disc plays reaches the sink's monitor
+# ("disc.monitor") unchanged. PipeWire runs inside the caller's D-Bus session
+# (dbus-run-session), with its graph clock held at 44100 Hz so that it never
+# resamples to its default 48 kHz.
+
+sound_server_pids=()
+
+# Waits up to ten seconds for the server to answer and to offer the sink.
+sound_server_await() {
+  local _
+  for _ in $(seq 200); do
+    if pactl list short sinks 2>/dev/null | grep -q $'^[0-9]*\tdisc\t'; then return 0; fi
+    sleep 0.05
+  done
+  echo "sound_server: the $1 server did not offer its null sink" >&2
+  return 1
+}
+
+# Starts a private PulseAudio daemon with the null sink as default.
+sound_server_start_pulseaudio() {
+  local dir=$1
+  cat > "$dir/server.pa" <<EOF
+load-module module-native-protocol-unix auth-anonymous=1 socket=$dir/native
+load-module module-null-sink sink_name=disc rate=44100 format=s16le channels=2
+set-default-sink disc
+EOF
+  # No session bus: the daemon would otherwise try to start one.
+  env -u DISPLAY HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run" PULSE_RUNTIME_PATH="$dir/run" \
+    PULSE_STATE_PATH="$dir/state" DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-bus" \
+    pulseaudio -n -F "$dir/server.pa" --daemonize=no --exit-idle-time=-1 \
+    --use-pid-file=no --disallow-module-loading=no --log-target=stderr \
+    > "$dir/server.log" 2>&1 &
+  sound_server_pids+=($!)
+  export PULSE_SERVER="unix:$dir/native"
+  sound_server_await pulseaudio
+}
+
+# Starts PipeWire, WirePlumber and pipewire-pulse (the PulseAudio protocol)
+# with the graph clock at 44100 Hz, then loads the null sink through it.
+sound_server_start_pipewire() {
+  local dir=$1
+  mkdir -p "$dir/config/pipewire/pipewire.conf.d"
+  cat > "$dir/config/pipewire/pipewire.conf.d/rate.conf" <<EOF
+context.properties = { default.clock.rate = 44100 default.clock.allowed-rates = [ 44100 ] }
+EOF
+  local process
+  for process in pipewire wireplumber pipewire-pulse; do
+    env HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir/config" \
+      XDG_STATE_HOME="$dir/state" PIPEWIRE_RUNTIME_DIR="$dir/run" \
+      "$process" > "$dir/$process.log" 2>&1 &
+    sound_server_pids+=($!)
+    [[ $process == pipewire ]] && sleep 0.3
+  done
+  export PULSE_SERVER="unix:$dir/run/pulse/native"
+  local _
+  for _ in $(seq 200); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+  pactl load-module module-null-sink sink_name=disc rate=44100 format=s16le channels=2 \
+    > /dev/null || return 1
+  pactl set-default-sink disc
+  sound_server_await pipewire
+}
+
+# Starts the named server in DIR (made here).
+sound_server_start() {
+  local kind=$1 dir=$2
+  mkdir -p "$dir/home" "$dir/run" "$dir/state"
+  chmod 700 "$dir/run"
+  mkdir -p "$dir/home/.config/pulse"
+  head -c 256 /dev/urandom > "$dir/home/.config/pulse/cookie"
+  export PULSE_COOKIE="$dir/home/.config/pulse/cookie"
+  case $kind in
+    pulseaudio) sound_server_start_pulseaudio "$dir" ;;
+    pipewire) sound_server_start_pipewire "$dir" ;;
+    *) echo "sound_server: unknown server $kind" >&2; return 1 ;;
+  esac
+}
+
+# Ends every process sound_server_start started, newest first.
+sound_server_stop() {
+  local i
+  for ((i = ${#sound_server_pids[@]} - 1; i >= 0; i--)); do
+    kill "${sound_server_pids[i]}" 2>/dev/null || true
+  done
+  for i in "${sound_server_pids[@]}"; do wait "$i" 2>/dev/null || true; done
+  sound_server_pids=()
+}
