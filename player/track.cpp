@@ -118,13 +118,16 @@ void LoadTrack() {
 
     IndexTrackImage(FadeLoadingBar);
     if (TotalFrames == 0) {
-        // Nothing the decoder would be given is music: random bytes, mono or
-        // MPEG-2 files, tags only. Not a sample is played.
-        ShowMessageBox(
-            MainWindow,
-            "The MP3 file holds no music the disc can play.\n\nIt needs MPEG-1 Layer III "
-            "in stereo or joint stereo.",
-            "Ouch!", MB_ICONERROR);
+        // Nothing the decoder would be given is music. The box says which:
+        // frames of another kind (mono, MPEG-2), or none at all (random
+        // bytes, tags only). Not a sample is played.
+        ShowMessageBox(MainWindow,
+                       ImageHoldsLayer3Frames()
+                           ? "The MP3 file holds no music the disc can play.\n\nIt needs "
+                             "MPEG-1 Layer III in stereo or joint stereo."
+                           : "The MP3 file holds no music the disc can play.\n\nNo MP3 frame "
+                             "was found in it.",
+                       "Ouch!", MB_ICONERROR);
         KeepRunning.store(0);
         return;
     }
