@@ -157,17 +157,15 @@ static int32_t DecodeBlock(uint8_t* destination) {
     const uint8_t* position = PlaybackCursor.position.load(std::memory_order_relaxed);
     int32_t remaining = PlaybackCursor.remaining.load(std::memory_order_relaxed);
     // A header the frame walk rejected: go on from the frame it went on from,
-    // with no reservoir bytes of the lost frame expected.
+    // with no reservoir bytes of the lost frame expected (a frame whose main
+    // data begins in them is unusable: a silent block).
     const uint8_t* resumed = position ? SkipTrackGap(position) : nullptr;
     if (resumed != position) {
         remaining -= (int32_t)(resumed - position);
         position = resumed;
         PlaybackCursor.remaining.store(remaining, std::memory_order_relaxed);
         PlaybackCursor.position.store(position, std::memory_order_release);
-        if (AudioStream.decoder) {
-            std::memset(AudioStream.decoder->reservoir, 0, sizeof AudioStream.decoder->reservoir);
-            AudioStream.decoder->reservoirLength = 0;
-        }
+        if (AudioStream.decoder) DropReservoir(AudioStream.decoder);
     }
     if (!position || remaining <= TRACK_END_BYTES) {
         EndPlayback();

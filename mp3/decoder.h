@@ -89,6 +89,18 @@ Mp3Decoder* CreateDecoder();
 int32_t FindAndDecodeFrame(Mp3Decoder* decoder, const uint8_t* input, int32_t bytes, void* pcm,
                            int32_t* pcmBytes, int32_t* magnitudes);
 
+// Forgets the bit reservoir (defined with it): the bytes before the next
+// frame are not the main data it may reach back into, because bytes of a lost
+// frame were skipped. A frame whose main data begins in bytes the reservoir
+// does not hold (after this or a reset) is unusable: it yields no PCM, and the
+// decoder goes on as after silence of its length.
+void DropReservoir(Mp3Decoder* decoder);
+
+// The length of the frame whose big-endian header word is h (with its
+// padding byte), or -1 when h is no Layer III header or gives no length
+// (free format).
+int32_t Layer3FrameBytes(uint32_t h);
+
 // True when the big-endian word h is a Layer III header that can be decoded.
 inline bool IsFrameHeader(uint32_t h) {
     return (h & 0xFFE00000u) == 0xFFE00000u && (h & 0x00060000u) == 0x00020000u &&

@@ -1,11 +1,12 @@
 // MP3 decoder, frame assembly: creation and one-time table set-up, frame
-// search, header decoding, and each frame's way through the stages below it
+// search (header decoding is in header.cpp), and each frame's way through the stages below it
 // (side information, bit reservoir, scale factors, Huffman decoding,
 // requantisation and stereo, IMDCT, synthesis), with the band magnitudes.
 
 #include "mp3/decoder.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "mp3/huffman.h"
 #include "mp3/imdct.h"
@@ -21,15 +22,6 @@ Mp3Decoder* Decoder = nullptr;
 static bool TablesReady = false;
 
 // >> tables
-
-// Bit rates in kbit/s by [lowSamplingFrequency][bitrate index]; index 0 is free format.
-static const int32_t BitRateKbps[2][16] = {
-    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}, // MPEG-1
-    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},     // MPEG-2 and 2.5
-};
-
-// Sampling rates in Hz by rate code, before the shift of the version group.
-static const int32_t BaseSampleRate[4] = {44100, 48000, 32000, 0};
 
 // Builds every process-wide table in order; false when an allocation failed.
 static bool BuildTables() {
@@ -81,35 +73,6 @@ int32_t FindAndDecodeFrame(Mp3Decoder* decoder, const uint8_t* input, int32_t by
     return decoder->frameBytes;
 }
 
-// Header fields from the 32-bit header word.
-int32_t ParseHeader(Mp3Decoder* decoder, uint32_t h) {
-    int32_t mpeg25 = 0;
-    if (h & (1u << 20)) {
-        decoder->lowSamplingFrequency = 1 - static_cast<int32_t>((h >> 19) & 1);
-    } else {
-        decoder->lowSamplingFrequency = 1;
-        mpeg25 = 1;
-    }
-    const int32_t group = decoder->lowSamplingFrequency + mpeg25;
-    const int32_t rateCode = static_cast<int32_t>((h >> 10) & 3);
-    decoder->sampleRateIndex = 3 * group + rateCode;
-    decoder->sampleRate = BaseSampleRate[rateCode] >> group;
-    decoder->crcPresent = 1 - static_cast<int32_t>((h >> 16) & 1);
-    decoder->modeExtension = static_cast<int32_t>((h >> 4) & 3);
-    decoder->channelCount = ((h >> 6) & 3) == 3 ? 1 : 2;
-    const int32_t bitRateIndex = static_cast<int32_t>((h >> 12) & 15);
-    // Free format has no length; rate code 3 and index 15 (no header at all)
-    // are refused the same way so a caller that skips the header test is safe.
-    if (bitRateIndex == 0 || bitRateIndex == 15 || rateCode == 3) {
-        decoder->frameBytes = -1;
-        return 1;
-    }
-    decoder->frameBytes = BitRateKbps[decoder->lowSamplingFrequency][bitRateIndex] * 144000 /
-                              (decoder->sampleRate << decoder->lowSamplingFrequency) +
-                          static_cast<int32_t>((h >> 9) & 1);
-    return 0;
-}
-
 // >> frame assembly
 
 // Rounded mean magnitude of each subband over the slots and channels.
@@ -130,16 +93,20 @@ void ComputeBandMagnitudes(const Mp3Decoder* decoder, int32_t slots, int32_t* ma
     }
 }
 
+// What DecodeLayer3 returns for a frame whose main data begins in bytes the
+// reservoir does not hold.
+constexpr int32_t MAIN_DATA_MISSING = -2;
+
 // Side information, main-data positioning, then every granule through all
-// stages. Returns the time slots produced (36 or 18), or -1 when the frame is
-// unusable.
+// stages. Returns the time slots produced (36 or 18), -1 when the frame's data
+// is unusable, or MAIN_DATA_MISSING.
 static int32_t DecodeLayer3(Mp3Decoder* decoder) {
     const int32_t channels = decoder->channelCount;
     const int32_t granules = decoder->lowSamplingFrequency ? 1 : 2;
 
     int32_t mainDataBegin;
     if (!ReadSideInfo(decoder, &mainDataBegin)) return -1;
-    BeginMainData(decoder, mainDataBegin);
+    if (!BeginMainData(decoder, mainDataBegin)) return MAIN_DATA_MISSING;
 
     for (int g = 0; g < granules; g++) {
         for (int c = 0; c < channels; c++) {
@@ -172,6 +139,16 @@ int32_t DecodeFrame(Mp3Decoder* decoder, const uint8_t* frame, int32_t length, i
     if (decoder->crcPresent) SkipBits(&decoder->mainReader, 16);
 
     const int32_t slots = DecodeLayer3(decoder);
+    if (slots == MAIN_DATA_MISSING) {
+        // Nothing of the frame can be decoded. The bytes held and its own
+        // main data are what the next frames reach back into; the
+        // filterbanks go on as after silence of its length, so the next
+        // frame starts from no overlap and no history.
+        KeepReservoirUndecoded(decoder, frame, length);
+        std::memset(decoder->imdctOverlap, 0, sizeof decoder->imdctOverlap);
+        std::memset(decoder->synthesisHistory, 0, sizeof decoder->synthesisHistory);
+        return -1;
+    }
     KeepReservoir(decoder, frame, length, slots);
     if (slots < 0) return -1;
 

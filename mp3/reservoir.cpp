@@ -39,11 +39,25 @@ void KeepReservoir(Mp3Decoder* decoder, const uint8_t* frame, int32_t length, in
     decoder->reservoirLength += k;
 }
 
+// Keeps the held bytes (at most 512), then the frame's own main data (its last 512 at most).
+void KeepReservoirUndecoded(Mp3Decoder* decoder, const uint8_t* frame, int32_t length) {
+    // The reader stands at the frame's first main-data byte: nothing was read.
+    int32_t own = BytesLeftAfterRounding(&decoder->mainReader);
+    if (own < 0) own = 0;
+    if (own > 512) own = 512;
+    const int32_t held = decoder->reservoirLength < 512 ? decoder->reservoirLength : 512;
+    std::memmove(decoder->reservoir, decoder->reservoir + decoder->reservoirLength - held,
+                 static_cast<size_t>(held));
+    std::memcpy(decoder->reservoir + held, frame + length - own, static_cast<size_t>(own));
+    decoder->reservoirLength = held + own;
+}
+
 // >> main data in the reservoir
 
-// Points mainReader main_data_begin bytes back into the reservoir and saves the frame's reader.
-void BeginMainData(Mp3Decoder* decoder, int32_t mainDataBegin) {
-    if (mainDataBegin > decoder->reservoirLength) decoder->reservoirLength = mainDataBegin;
+// Points mainReader main_data_begin bytes back into the reservoir and saves
+// the frame's reader; refuses a reach past what the reservoir holds.
+bool BeginMainData(Mp3Decoder* decoder, int32_t mainDataBegin) {
+    if (mainDataBegin > decoder->reservoirLength) return false;
     // Look-ahead: the frame's first main-data bytes follow the reservoir, so
     // reads that run past its end see the right continuation.
     uint8_t* lookAhead = decoder->reservoir + decoder->reservoirLength;
@@ -56,6 +70,13 @@ void BeginMainData(Mp3Decoder* decoder, int32_t mainDataBegin) {
     const int32_t first = decoder->reservoirLength - mainDataBegin;
     InitBitReader(&decoder->mainReader, decoder->reservoir + first, mainDataBegin * 8,
                   ReservoirCapacity - first);
+    return true;
+}
+
+// Empties the reservoir (its bytes are zeroed too, so nothing of the lost part lingers).
+void DropReservoir(Mp3Decoder* decoder) {
+    std::memset(decoder->reservoir, 0, sizeof decoder->reservoir);
+    decoder->reservoirLength = 0;
 }
 
 // Switches to the frame's data once the reservoir is used up.

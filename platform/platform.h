@@ -14,6 +14,8 @@
 //                      keys (events.cpp), the GL context (gl_context.cpp),
 //                      message boxes and links (message_box.cpp), the audio
 //                      device (sound.cpp, over the ring of sound_ring.h).
+//   platform/x11/      Linux: the message box, drawn with Xlib in the program's
+//                      own process (sdl/message_box.cpp shows it on X11).
 //   platform/posix/    Linux: files, threads, the tick and the sleep (POSIX).
 //   platform/freetype/ Linux: the title glyphs (FreeType + fontconfig).
 //   platform/win32/    Windows: user32 (window, messages, boxes), WGL (GL),
@@ -34,15 +36,21 @@
 //   window centred on primary display   yes                 yes     yes
 //   GL 1.x driver: context without      yes                 yes     n.a.
 //   the shader
-//   mouse held by the window during a   yes (X's implicit   no      n.a.
-//   drag or seek                        grab)
+//   mouse held by the window during a   yes (SDL's capture, yes     recorded
+//   drag or seek (CaptureMouse)         an X pointer grab)
+//   WM_CAPTURECHANGED when the mouse    no                  yes     yes
+//   is let go or taken away
 //   WM_MOVE after every placement       yes                 yes     yes
 //   track looked for beside the program yes                 yes     n.a.
 //   track looked for in the user's data yes (XDG)           no      n.a.
 //   directory
+//   why a file did not open             yes                 yes     yes
+//   no window without a display         yes (no offscreen)  yes     n.a.
+//   signals end the program at a box    yes (X11)           n.a.    n.a.
 //   signals end the program (WM_CLOSE)  yes (SIGINT/TERM)   n.a.    n.a.
 //   sound: looping buffer, play cursor  yes (ring + device) yes     yes (ring)
-//   message box with the window owner   yes (+ terminal)    yes     recorded
+//   message box with the window owner   yes (+ terminal;    yes     recorded
+//                                       in-process on X11)
 //   links through the desktop           yes (xdg-open)      yes     recorded
 
 // Threading: everything here is called from the main thread, except the sound
@@ -77,6 +85,7 @@ constexpr uint32_t WM_KEYDOWN = 0x0100;
 constexpr uint32_t WM_MOUSEMOVE = 0x0200;
 constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
 constexpr uint32_t WM_LBUTTONUP = 0x0202;
+constexpr uint32_t WM_CAPTURECHANGED = 0x0215; // lParam: the window that now holds the mouse
 
 // Key-state flags in wParam of the mouse messages.
 constexpr WPARAM MK_LBUTTON = 0x0001;
@@ -188,6 +197,16 @@ LRESULT DispatchWindowMessage(const WindowMessage* message);
 // sends WM_DESTROY); everything else is ignored. Returns 0.
 LRESULT DefaultWindowProcedure(WindowHandle window, uint32_t message, WPARAM wParam, LPARAM lParam);
 
+// Holds the mouse for the window: until ReleaseMouse, every mouse move and
+// the button's release reach the window procedure wherever the pointer is,
+// with client positions that may lie outside the window (negative to the
+// left and above). When the mouse is let go, or another window takes it, the
+// procedure receives WM_CAPTURECHANGED, where the backend can tell.
+void CaptureMouse(WindowHandle window);
+
+// Lets the held mouse go; the procedure receives WM_CAPTURECHANGED.
+void ReleaseMouse();
+
 // Where a client cannot move its own window (a native Wayland display), the
 // backend asks this test at each left-button press, with the client position,
 // whether the press lies on empty space; such a press lets the desktop drag
@@ -226,7 +245,9 @@ using SwapIntervalFunction = int (*)(int interval); // returns non-zero on succe
 
 constexpr uint32_t MB_ICONERROR = 0x10;
 
-// Shows a modal message box owned by the window (which may be null).
+// Shows a modal message box owned by the window (which may be null). Where
+// the program ends on SIGINT and SIGTERM, one of them while the box is up
+// ends the process at once, with that signal.
 void ShowMessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t type);
 
 // Hands an address to the desktop's "open" action (a browser for web links).
@@ -241,6 +262,15 @@ struct PlatformFile; // opaque open file
 // without blocking. Null on failure and for anything that is not a regular
 // file (a directory, a pipe, a device), as for a missing one.
 PlatformFile* OpenFileForReading(const char* name);
+
+// Why the calling thread's last OpenFileForReading gave null.
+enum FileOpenFailure : int32_t {
+    FILE_OPEN_MISSING = 0,     // nothing under the name, or a path that leads nowhere
+    FILE_OPEN_DENIED = 1,      // it is there, but reading it is not permitted
+    FILE_OPEN_NOT_REGULAR = 2, // a directory, pipe, socket or device
+    FILE_OPEN_FAILED = 3,      // any other error of the system
+};
+FileOpenFailure LastFileOpenFailure();
 
 // The file's size in bytes, in full 64 bits.
 uint64_t GetFileSize64(PlatformFile* file);

@@ -2,11 +2,11 @@
 // with a loading bar on screen, has it indexed (track_index.cpp: tags, first
 // frame, frames, sections, seek points, with the bar fading as the seek walk
 // runs) and asks the player to start at the first section. A file that
-// cannot be opened, or that holds no frame the disc can play, ends the
-// program with a message.
+// cannot be opened, that is too large to hold (over 2 GiB), or that holds no
+// frame the disc can play, ends the program with a message.
 //
 // Bad input is bounded: the image carries TRACK_PADDING_BYTES zeroed bytes
-// past its end, a file too large for 32-bit lengths is not read, and what is
+// past its end, a file too large for 32-bit lengths is refused unread, and what is
 // not a regular file is refused by the open (it never blocks).
 #include "player/track.h"
 
@@ -95,6 +95,18 @@ void LoadTrack() {
         return;
     }
     uint64_t fileSize = GetFileSize64(file);
+    if (fileSize > LARGEST_TRACK_BYTES) {
+        // Refused before a byte is read: the image's lengths are 32-bit, and
+        // a read would only end in the incomplete-read message and then the
+        // no-music one.
+        CloseFile(file);
+        ShowMessageBox(MainWindow,
+                       "The MP3 file is too large for the music disc.\n\nIt can hold a file "
+                       "of at most 2 GiB.",
+                       "Ouch!", MB_ICONERROR);
+        KeepRunning.store(0);
+        return;
+    }
     int32_t done = ReadTrackImage(file, fileSize);
     CloseFile(file);
     if ((uint64_t)done != fileSize) {
@@ -106,13 +118,16 @@ void LoadTrack() {
 
     IndexTrackImage(FadeLoadingBar);
     if (TotalFrames == 0) {
-        // Nothing the decoder would be given is music: random bytes, mono or
-        // MPEG-2 files, tags only. Not a sample is played.
-        ShowMessageBox(
-            MainWindow,
-            "The MP3 file holds no music the disc can play.\n\nIt needs MPEG-1 Layer III "
-            "in stereo or joint stereo.",
-            "Ouch!", MB_ICONERROR);
+        // Nothing the decoder would be given is music. The box says which:
+        // frames of another kind (mono, MPEG-2), or none at all (random
+        // bytes, tags only). Not a sample is played.
+        ShowMessageBox(MainWindow,
+                       ImageHoldsLayer3Frames()
+                           ? "The MP3 file holds no music the disc can play.\n\nIt needs "
+                             "MPEG-1 Layer III in stereo or joint stereo."
+                           : "The MP3 file holds no music the disc can play.\n\nNo MP3 frame "
+                             "was found in it.",
+                       "Ouch!", MB_ICONERROR);
         KeepRunning.store(0);
         return;
     }

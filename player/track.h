@@ -12,7 +12,7 @@ extern const char TrackFileName[];
 
 // Reads and indexes the track with the loading bar; ends with a start
 // request, or with a message and KeepRunning cleared when the file is
-// missing or holds no playable frame.
+// missing, too large to hold (over 2 GiB) or holds no playable frame.
 void LoadTrack();
 
 // Draws one frame of the loading bar and swaps buffers.

@@ -60,8 +60,10 @@ static bool PressOnEmptySpace(int x, int y) {
 // >> Start-up
 
 // Opens the window centred on the screen and makes a GL context current on it.
+// Without a display to show it on, the class is not registered and no
+// window is made.
 static void OpenMainWindow() {
-    RegisterWindowClass(WindowClassName, WindowProc, ICON_RESOURCE_ID);
+    if (!RegisterWindowClass(WindowClassName, WindowProc, ICON_RESOURCE_ID)) return;
     int screenWidth = 0, screenHeight = 0;
     GetScreenSize(&screenWidth, &screenHeight);
     WindowX = (int16_t)((screenWidth - WINDOW_SIZE) / 2);
@@ -83,13 +85,27 @@ static bool TrackIsIn(const char* directory) {
     return true;
 }
 
+// What the terminal line says of a track that is there but did not open.
+static const char* WhyNotOpened(FileOpenFailure failure) {
+    switch (failure) {
+    case FILE_OPEN_DENIED:
+        return "may not be read (no permission)";
+    case FILE_OPEN_NOT_REGULAR:
+        return "is not a regular file";
+    default:
+        return "could not be opened";
+    }
+}
+
 // Makes the first of the track's other places that holds it the working
 // directory when the track is not in the working directory: the program's
 // own directory, then the user's data directory where the platform has one.
-// When it is in none, says on the terminal where it was looked for; the
-// track loader then shows its message.
+// When it is in none, says on the terminal where it was looked for, or what
+// was found in the working directory; the track loader then shows its
+// message.
 static void FindTrack() {
     if (TrackIsIn("")) return;
+    FileOpenFailure failure = LastFileOpenFailure();
     char programDirectory[PATH_BYTES];
     char dataDirectory[PATH_BYTES];
     bool programKnown = GetExecutableDirectory(programDirectory, PATH_BYTES);
@@ -103,6 +119,11 @@ static void FindTrack() {
     }
     std::string workingDirectory = std::filesystem::current_path(error).string();
     const char* working = error ? "unknown" : workingDirectory.c_str();
+    if (failure != FILE_OPEN_MISSING) {
+        fprintf(stderr, "musicdisc: \"%s\" is in the working directory (%s) but %s\n",
+                TrackFileName, working, WhyNotOpened(failure));
+        return;
+    }
     const char* program = programKnown ? programDirectory : "unknown";
     if (dataKnown) {
         fprintf(stderr,

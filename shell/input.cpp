@@ -55,6 +55,7 @@ int32_t Dragging = 0;
 int32_t TopMost = 0;
 int32_t MouseDownX = 0;
 int32_t MouseDownY = 0;
+int32_t MouseHeld = 0;
 double LastControlTime = 0;
 
 namespace {
@@ -148,12 +149,27 @@ void HandleKey(WPARAM key) {
 
 // >> Mouse
 
+// Holds the mouse for the window while a drag or a seek goes on, so that
+// moves and the release still arrive once the pointer leaves the window.
+void HoldMouse() {
+    CaptureMouse(MainWindow);
+    MouseHeld = 1;
+}
+
+// Lets the mouse go when the press that held it has ended.
+void LetMouseGo() {
+    if (MouseHeld == 0) return;
+    MouseHeld = 0; // first: letting go sends WM_CAPTURECHANGED at once
+    ReleaseMouse();
+}
+
 // A mouse move: ends a press without buttons, moves a dragged window, else
 // follows the hover and seeks while the button is held on the bar.
 void HandleMouseMove(WPARAM flags, LPARAM lParam) {
     if (flags == 0) {
         Dragging = 0;
         PressedId = 0;
+        LetMouseGo();
     }
     int32_t x = PointX(lParam);
     int32_t y = PointY(lParam);
@@ -176,6 +192,7 @@ void HandleButtonDown(LPARAM lParam) {
     HoveredId = id;
     PressedId = id;
     Dragging = id == 0 ? 1 : 0;
+    if (id == 0 || id == CMD_SEEK) HoldMouse();
     if (id == CMD_MINIMISE) {
         ShowMainWindow(MainWindow, SW_MINIMIZE);
     } else if (id == CMD_SEEK) {
@@ -218,6 +235,13 @@ LRESULT WindowProc(WindowHandle window, uint32_t message, WPARAM wParam, LPARAM 
     case WM_LBUTTONUP:
         Dragging = 0;
         PressedId = 0;
+        LetMouseGo();
+        break;
+    case WM_CAPTURECHANGED:
+        // Let go, or taken by another window (lParam names the new holder).
+        // The press itself ends as always: with the release or a move
+        // without buttons.
+        if ((WindowHandle)lParam != window) MouseHeld = 0;
         break;
     default:
         break;

@@ -42,6 +42,7 @@ extern int32_t Dragging;       // 1 while a press on empty space moves the windo
 extern int32_t TopMost;        // 1 while the window stays above all others
 extern int32_t MouseDownX;     // window-pixel x where the left button went down
 extern int32_t MouseDownY;     // window-pixel y where the left button went down
+extern int32_t MouseHeld;      // 1 while the window holds the mouse for a drag or a seek
 extern double LastControlTime; // controlTime at which the controls were last drawn
 
 // Receives every message of the main window.

@@ -11,10 +11,14 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:?usage: tools/fuzz.sh SECONDS [JOBS]}
 jobs=${2:-1}
-targets=(decoder_fuzz track_fuzz stream_fuzz)
+targets=(decoder_fuzz track_fuzz stream_fuzz file_fuzz kernels_fuzz)
 # Inputs a few frames long: main data reaches back at most 511 bytes into
-# the bit reservoir (about four frames at the lowest rates).
-declare -A max_len=([decoder_fuzz]=2048 [track_fuzz]=8192 [stream_fuzz]=4096)
+# the bit reservoir (about four frames at the lowest rates). The file
+# target's inputs are descriptions of 3-byte pieces (32 at most) of files up
+# to tens of megabytes, used whole from the start; the kernels' inputs fill
+# arrays of up to 4.5 KiB.
+declare -A max_len=([decoder_fuzz]=2048 [track_fuzz]=8192 [stream_fuzz]=4096 [file_fuzz]=96
+  [kernels_fuzz]=4610)
 
 echo "== configure and build build-fuzz"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -18,13 +18,14 @@ play=(
   libgl1-mesa-dri                         # Mesa's OpenGL drivers
   lame                                    # encodes the default track
   xdg-utils                               # opens the links
-  xfonts-base                             # X core fonts: SDL draws its message boxes with them
+  xfonts-base libx11-dev                  # X core fonts and Xlib: the disc draws its message boxes with them
 )
 test=(
   libgtest-dev libgmock-dev libbenchmark-dev            # tests, benchmarks
   clang libclang-rt-14-dev                # fuzz targets
   xvfb xauth xdotool x11-utils            # window tests
   hyperfine clang-format                  # timing, formatting
+  util-linux                              # setpriv: a test runs the program without root's file access
   openbox                                 # a real window manager for the window tests
   desktop-file-utils                      # checks the installed menu entry
   g++-mingw-w64-x86-64-posix mingw-w64-tools googletest  # Windows cross build

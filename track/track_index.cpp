@@ -1,8 +1,10 @@
 // track_index.cpp - the track in memory and its indexes, built from the image
-// alone: the frame-header rule, the first-frame search, the frame walk that
-// counts the frames and places the sections, and the seek walk. Nothing here
-// touches a file, a window or GL, so the streaming thread (which skips the
-// same damaged headers as the walks) and the fuzz targets link it alone.
+// alone: the frame-header rule, the tags, the first-frame search, the frame
+// walk that counts the frames and places the sections, and the seek walk.
+// Nothing here touches a file, a window or GL, so the streaming thread (which
+// skips the same damaged headers as the walks), mp3decode (which walks its
+// input the same way, under a header rule of every Layer III kind) and the
+// fuzz targets link it alone.
 //
 // Bad input is bounded: every header read keeps 4 bytes inside the image, a
 // header the walks reject after the first frame costs that frame only (the
@@ -11,6 +13,7 @@
 #include <cstring>
 
 #include "assets/section_titles.h"
+#include "mp3/decoder.h"
 #include "track/track_index.h"
 
 TrackImageRecord TrackImage = {nullptr, 0};
@@ -80,129 +83,162 @@ int32_t MpegFrameLength(const uint8_t* header) {
     return bitRate / sampleRate + ((header[2] >> 1) & 1);
 }
 
-// The frame length at offset, or 0 when fewer than 4 bytes of the image are left there.
-static int32_t FrameLengthAt(int32_t offset) {
-    if (offset < 0 || TrackImage.length - offset < 4) return 0;
-    return MpegFrameLength(TrackImage.data + offset);
+int32_t Layer3FrameLength(const uint8_t* header) {
+    const uint32_t h = (uint32_t{header[0]} << 24) | (uint32_t{header[1]} << 16) |
+                       (uint32_t{header[2]} << 8) | header[3];
+    const int32_t n = Layer3FrameBytes(h);
+    return n < 0 ? 0 : n;
 }
 
-// True when q (with 4 bytes left) holds an acceptable header whose successor
-// is also one, or whose frame ends the data exactly.
-static bool StartsFrames(const uint8_t* data, int32_t q, int32_t length) {
-    int32_t n = MpegFrameLength(data + q);
+// The frame length under rule at offset of data, or 0 when fewer than 4 bytes are left there.
+static int32_t FrameLengthIn(const uint8_t* data, int32_t offset, int32_t length, FrameRule rule) {
+    if (offset < 0 || length - offset < 4) return 0;
+    return rule(data + offset);
+}
+
+bool StartsFrames(const uint8_t* data, int32_t offset, int32_t length, FrameRule rule) {
+    int32_t n = FrameLengthIn(data, offset, length, rule);
     if (n == 0) return false;
-    if (n == length - q) return true;
-    return length - q - n >= 4 && MpegFrameLength(data + q + n) != 0;
+    if (n == length - offset) return true;
+    return FrameLengthIn(data, offset + n, length, rule) != 0;
 }
 
-// The offset of the first acceptable header at or after from whose successor
-// is also one (or whose frame ends the data exactly), in data of length
-// bytes; -1 when there is none.
-static int32_t FindFrameAfterDamage(const uint8_t* data, int32_t from, int32_t length) {
+int32_t FindFrames(const uint8_t* data, int32_t from, int32_t length, FrameRule rule) {
     for (int32_t q = from < 0 ? 0 : from; length - q >= 4; q++) {
-        if (data[q] == 0xFF && StartsFrames(data, q, length)) return q;
+        if (data[q] == 0xFF && StartsFrames(data, q, length, rule)) return q;
     }
     return -1;
 }
 
 // >> Tags
 
-// Where the frames may begin: after a whole, well-formed ID3v2 tag at the
-// start of the image (10-byte header, its syncsafe size, a footer when
-// flagged), else 0. A tag whose size runs past the image is not skipped.
-static int32_t SkipLeadingId3v2() {
-    const uint8_t* d = TrackImage.data;
-    if (TrackImage.length < 10 || d[0] != 'I' || d[1] != 'D' || d[2] != '3') return 0;
-    if (d[3] == 0xFF || d[4] == 0xFF) return 0;
-    if ((d[6] | d[7] | d[8] | d[9]) & 0x80) return 0;
-    int64_t end = 10 + ((int64_t)d[6] << 21 | (int64_t)d[7] << 14 | (int64_t)d[8] << 7 | d[9]);
-    if (d[3] >= 4 && (d[5] & 0x10)) end += 10;
-    return end <= TrackImage.length ? (int32_t)end : 0;
+int32_t LengthWithoutId3v1(const uint8_t* data, int32_t length) {
+    if (length < 128) return length;
+    const uint8_t* tag = data + length - 128;
+    return tag[0] == 'T' && tag[1] == 'A' && tag[2] == 'G' ? length - 128 : length;
+}
+
+// True when an ID3v2 tag header ("ID3", a version and revision below 0xFF) begins at offset.
+static bool Id3v2At(const uint8_t* data, int32_t offset, int32_t length) {
+    if (length - offset < 10) return false;
+    const uint8_t* d = data + offset;
+    return d[0] == 'I' && d[1] == 'D' && d[2] == '3' && d[3] != 0xFF && d[4] != 0xFF;
+}
+
+// True when offset, past any zero padding, holds frames or another tag, or is the end.
+static bool LandsOnMusic(const uint8_t* data, int32_t offset, int32_t length, FrameRule rule) {
+    while (offset < length && data[offset] == 0) offset++;
+    return offset == length || Id3v2At(data, offset, length) ||
+           StartsFrames(data, offset, length, rule);
+}
+
+// The end of the ID3v2 tag at offset (its size read sync-safe, or plain
+// where a writer stored it so, see SkipLeadingTags), or -1 when no tag whose
+// size fits the data begins there.
+static int32_t Id3v2End(const uint8_t* data, int32_t offset, int32_t length, FrameRule rule) {
+    if (!Id3v2At(data, offset, length)) return -1;
+    const uint8_t* d = data + offset;
+    const int64_t footer = d[3] >= 4 && (d[5] & 0x10) ? 10 : 0;
+    const bool syncSafe = ((d[6] | d[7] | d[8] | d[9]) & 0x80) == 0;
+    const int64_t syncSafeEnd = offset + 10 + footer +
+                                ((int64_t)(d[6] & 0x7F) << 21 | (int64_t)(d[7] & 0x7F) << 14 |
+                                 (d[8] & 0x7F) << 7 | (d[9] & 0x7F));
+    const int64_t plainEnd =
+        offset + 10 + footer + ((int64_t)d[6] << 24 | (int64_t)d[7] << 16 | d[8] << 8 | d[9]);
+    const bool syncSafeFits = syncSafe && syncSafeEnd <= length;
+    if (syncSafeFits && LandsOnMusic(data, (int32_t)syncSafeEnd, length, rule))
+        return (int32_t)syncSafeEnd;
+    if (plainEnd != syncSafeEnd && plainEnd <= length &&
+        LandsOnMusic(data, (int32_t)plainEnd, length, rule))
+        return (int32_t)plainEnd;
+    return syncSafeFits ? (int32_t)syncSafeEnd : -1;
+}
+
+int32_t SkipLeadingTags(const uint8_t* data, int32_t length, FrameRule rule) {
+    int32_t begin = 0; // where the frames may begin: the end of the last tag
+    int32_t next = 0;  // where another tag may begin: past zero padding
+    while (next < length && data[next] == 0) next++;
+    for (;;) {
+        const int32_t end = Id3v2End(data, next, length, rule);
+        if (end < 0) return begin;
+        begin = next = end;
+        while (next < length && data[next] == 0) next++;
+    }
 }
 
 // Drops a trailing ID3v1 tag from the image's length.
 static void DropId3v1() {
-    if (TrackImage.length < 128) return;
-    const uint8_t* tag = TrackImage.data + TrackImage.length - 128;
-    if (tag[0] == 'T' && tag[1] == 'A' && tag[2] == 'G') TrackImage.length -= 128;
+    TrackImage.length = LengthWithoutId3v1(TrackImage.data, TrackImage.length);
 }
 
 // >> Walks
 
-// The offset of the first frame: the first 0xFF within 64 KiB of where the
-// frames may begin that starts a header followed at once by another. Where
-// none does, where the search ended.
-static int32_t FindFirstFrame(int32_t begin) {
-    int32_t limit = TrackImage.length - 1444;
-    if (limit - begin > 65536) limit = begin + 65536;
-    int32_t p = begin;
-    for (; p < limit; p++) {
-        if (TrackImage.data[p] != 0xFF) continue;
-        int32_t n = MpegFrameLength(TrackImage.data + p);
-        if (MpegFrameLength(TrackImage.data + p + n) != 0) return p;
-    }
-    return p;
+void StartFrameWalk(FrameWalk* walk, const uint8_t* data, int32_t length, FrameRule rule) {
+    *walk = {data, length, rule, -1, 0, -1};
+    walk->offset = FindFrames(data, SkipLeadingTags(data, length, rule), length, rule);
+    if (walk->offset >= 0) walk->frameBytes = rule(data + walk->offset);
 }
 
-// The frame after the one at p (n bytes long): at p + n when a header lies
-// there, else at the next acceptable header whose successor is also one; -1
-// at the end. Damage is noted in the gap table the first time it is met.
-static int32_t NextFrame(int32_t p, int32_t n, bool noteGaps) {
-    int32_t next = p + n;
-    if (next >= TrackImage.length) return -1;
-    if (FrameLengthAt(next) != 0) return next;
-    int32_t resumed = FindFrameAfterDamage(TrackImage.data, next + 1, TrackImage.length);
-    if (resumed < 0) return -1;
-    if (noteGaps) {
-        if (TrackGapCount == MAX_TRACK_GAPS) return -1; // too damaged to index further
-        TrackGaps[TrackGapCount++] = {next, resumed};
+void StepFrameWalk(FrameWalk* walk) {
+    if (walk->offset < 0) return;
+    const int32_t next = walk->offset + walk->frameBytes;
+    walk->gapFrom = -1;
+    int32_t n = next < walk->length ? FrameLengthIn(walk->data, next, walk->length, walk->rule) : 0;
+    if (n != 0) {
+        walk->offset = next;
+    } else {
+        walk->offset =
+            next < walk->length ? FindFrames(walk->data, next + 1, walk->length, walk->rule) : -1;
+        if (walk->offset >= 0) {
+            walk->gapFrom = next;
+            n = walk->rule(walk->data + walk->offset);
+        }
     }
-    return resumed;
+    walk->frameBytes = n;
 }
 
-// Counts the frames from p and notes the offset of each section's first
-// frame and where the last frame ends. The walk starts only on a header
-// whose successor is also one (or whose frame ends the image), as the
-// first-frame search requires: where that search found nothing, a lone
-// header at its end is no track.
-static void WalkFrames(int32_t p) {
+// Counts the frames of the image and notes the offset of each section's first
+// frame, the gaps and where the last frame ends.
+static void WalkFrames() {
     int32_t frames = 0;
     int k = 0;
-    int32_t n = TrackImage.length - p >= 4 && StartsFrames(TrackImage.data, p, TrackImage.length)
-                    ? FrameLengthAt(p)
-                    : 0;
-    while (n != 0) {
+    FrameWalk walk;
+    for (StartFrameWalk(&walk, TrackImage.data, TrackImage.length, MpegFrameLength);
+         walk.offset >= 0; StepFrameWalk(&walk)) {
+        if (walk.gapFrom >= 0) {
+            if (TrackGapCount == MAX_TRACK_GAPS) break; // too damaged to index further
+            TrackGaps[TrackGapCount++] = {walk.gapFrom, walk.offset};
+        }
         if (k < SECTION_COUNT && frames >= SectionTable[k].startFrame) {
-            SectionTable[k].byteOffset = p;
+            SectionTable[k].byteOffset = walk.offset;
             k++;
         }
         frames++;
-        TrackEnd = TrackImage.length - p < n ? TrackImage.length : p + n;
-        p = NextFrame(p, n, true);
-        n = p < 0 ? 0 : FrameLengthAt(p);
+        TrackEnd = TrackImage.length - walk.offset < walk.frameBytes
+                       ? TrackImage.length
+                       : walk.offset + walk.frameBytes;
     }
     TotalFrames = frames;
 }
 
-// Records the seek points: point k at frame TotalFrames * k / 241.
+// Records the seek points: point k at frame TotalFrames * k / 241, over the
+// frames the frame walk counted.
 static void WalkSeekPoints(void (*progress)(int32_t offset)) {
     if (TotalFrames == 0) return;
-    int32_t b = SectionTable[0].byteOffset;
     int32_t f = 0;
     int k = 0;
     int32_t due = 0;
-    int32_t n = FrameLengthAt(b);
-    while (n != 0 && k < SEEK_POINT_COUNT) {
+    FrameWalk walk;
+    for (StartFrameWalk(&walk, TrackImage.data, TrackImage.length, MpegFrameLength);
+         walk.offset >= 0 && f < TotalFrames && k < SEEK_POINT_COUNT; StepFrameWalk(&walk)) {
         if (f >= due) {
-            if (progress) progress(b);
+            if (progress) progress(walk.offset);
             SeekTable.frame[k] = f;
-            SeekTable.byteOffset[k] = b;
+            SeekTable.byteOffset[k] = walk.offset;
             k++;
             due = (int32_t)((int64_t)TotalFrames * k / SEEK_POINT_COUNT);
         }
         f++;
-        b = NextFrame(b, n, false);
-        n = b < 0 ? 0 : FrameLengthAt(b);
     }
 }
 
@@ -213,8 +249,30 @@ void IndexTrackImage(void (*progress)(int32_t offset)) {
     for (TrackSection& section : SectionTable) section.byteOffset = 0;
     SeekTable = {};
     DropId3v1();
-    WalkFrames(FindFirstFrame(SkipLeadingId3v2()));
+    WalkFrames();
     WalkSeekPoints(progress);
+}
+
+// Frames that follow each other directly, at least this many, are frames and
+// no false sync: in megabytes of random bytes two headers of some Layer III
+// kind a frame apart are found now and then, four in a row are not.
+constexpr int32_t LAYER3_RUN = 4;
+
+bool ImageHoldsLayer3Frames() {
+    if (!TrackImage.data) return false;
+    const int32_t begin = SkipLeadingTags(TrackImage.data, TrackImage.length, Layer3FrameLength);
+    FrameWalk walk;
+    StartFrameWalk(&walk, TrackImage.data, TrackImage.length, Layer3FrameLength);
+    // A short file of nothing but frames: from where the tags end to its end.
+    bool whole = walk.offset == begin;
+    int32_t run = 0;
+    for (; walk.offset >= 0; StepFrameWalk(&walk)) {
+        run = walk.gapFrom >= 0 ? 1 : run + 1;
+        if (run >= LAYER3_RUN) return true;
+        whole = whole && walk.gapFrom < 0;
+        if (whole && walk.offset + walk.frameBytes == TrackImage.length) return true;
+    }
+    return false;
 }
 
 const uint8_t* SkipTrackGap(const uint8_t* position) {

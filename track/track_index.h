@@ -63,10 +63,67 @@ extern SeekTableRecord SeekTable;
 // header, or 0 when the 4 bytes are no acceptable header.
 int32_t MpegFrameLength(const uint8_t* header);
 
+// >> Finding the music in bytes (shared by the loader and mp3decode)
+
+// What a frame header is: the length of the frame whose header starts at
+// header (4 bytes readable), or 0 when they are no header of that kind.
+using FrameRule = int32_t (*)(const uint8_t* header);
+
+// The rule of mp3decode: any MPEG-1, MPEG-2 or MPEG-2.5 Layer III header
+// that gives a frame length (any rate and mode; not free format).
+int32_t Layer3FrameLength(const uint8_t* header);
+
+// The bytes of data (length bytes) that may hold frames: length, less 128
+// when they end in an ID3v1 tag.
+int32_t LengthWithoutId3v1(const uint8_t* data, int32_t length);
+
+// Where frames may begin in data: past every leading ID3v2 tag (any number,
+// each with or without a footer, zero bytes allowed before and between them). A tag's
+// size is read sync-safe; a size a writer stored as a plain 32-bit number is
+// taken when the sync-safe reading is impossible or lands on no frame and the
+// plain one lands on a frame, a tag or the end (past zero padding). 0 when data does
+// not start with a tag whose size fits.
+int32_t SkipLeadingTags(const uint8_t* data, int32_t length, FrameRule rule);
+
+// True when offset (with 4 bytes left) holds a header of rule whose
+// successor is also one, or whose frame ends the data exactly: the guard
+// against false syncs in pictures, padding and damage.
+bool StartsFrames(const uint8_t* data, int32_t offset, int32_t length, FrameRule rule);
+
+// The first offset at or after from that StartsFrames, searched to the end
+// of the data; -1 when there is none.
+int32_t FindFrames(const uint8_t* data, int32_t from, int32_t length, FrameRule rule);
+
+// A walk over the frames of some bytes: the first frame past the leading
+// tags, then frame by frame; where a frame is not followed by a header, on at
+// the next offset that starts frames (a gap: the bytes between are a
+// damaged frame or no frame at all).
+struct FrameWalk {
+    const uint8_t* data; // the bytes walked
+    int32_t length;      // how many of them may hold frames
+    FrameRule rule;      // what a header is
+    int32_t offset;      // where the current frame begins; -1 once the walk has ended
+    int32_t frameBytes;  // its length (the last frame may run past length)
+    int32_t gapFrom;     // where the bytes skipped before it begin; -1 when there are none
+};
+
+// Starts a walk at the first frame of data; offset is -1 when there is none.
+void StartFrameWalk(FrameWalk* walk, const uint8_t* data, int32_t length, FrameRule rule);
+
+// Moves the walk to the next frame; offset is -1 at the end.
+void StepFrameWalk(FrameWalk* walk);
+
+// >> The track
+
 // Indexes the image: drops a trailing ID3v1 tag, looks for the first frame
-// past a leading ID3v2 tag, walks the frames (sections, gaps, end) and the
+// past the leading ID3v2 tags, walks the frames (sections, gaps, end) and the
 // seek points; progress (may be null) is called with each seek point's offset.
 void IndexTrackImage(void (*progress)(int32_t offset));
+
+// True when the image holds Layer III frames of any kind (MPEG-2, mono, ...),
+// whether or not the disc plays them: four following each other, or a file of
+// nothing but frames (past its tags). Tells a file of the wrong kind from one with no frame.
+bool ImageHoldsLayer3Frames();
 
 // Where playback goes on from position: past a gap when position is the
 // damaged header of one, else position itself.

@@ -42,6 +42,9 @@ struct NullWindowRecord {
     int screenWidth;                                // what GetScreenSize reports
     int screenHeight;                               // what GetScreenSize reports
     DragTestFunction dragTest;                      // test handed to SetWindowDragTest
+    bool mouseHeld;                                 // CaptureMouse held it, not yet let go
+    int mouseCaptures;                              // CaptureMouse calls
+    int mouseReleases;                              // ReleaseMouse calls
     std::vector<int> showCommands;                  // every ShowMainWindow command in order
     std::vector<NullPlacementRecord> placements;    // every SetWindowPlacement in order
     std::vector<NullMessageBoxRecord> messageBoxes; // every message box in order
@@ -63,6 +66,10 @@ void NullResetWindow();
 
 // Puts a message for the main window at the end of the queue.
 void NullPostMessage(uint32_t message, WPARAM wParam, LPARAM lParam);
+
+// Another window takes the held mouse away: the window procedure receives
+// WM_CAPTURECHANGED naming that window (lParam 1). Nothing when not held.
+void NullTakeMouseAway();
 
 // Freezes the tick at the given value; SleepMilliseconds then advances it.
 void NullSetTick(uint32_t tick);

@@ -65,6 +65,27 @@ WindowHandle CreateMainWindow(const char* className, const char* title, int x, i
     return &TheWindow;
 }
 
+void CaptureMouse(WindowHandle window) {
+    NullWindow.events.push_back("CaptureMouse");
+    NullWindow.mouseCaptures++;
+    NullWindow.mouseHeld = IsLiveWindow(window);
+}
+
+// As on the desktop, letting a held mouse go tells the window procedure.
+void ReleaseMouse() {
+    NullWindow.events.push_back("ReleaseMouse");
+    NullWindow.mouseReleases++;
+    bool held = NullWindow.mouseHeld;
+    NullWindow.mouseHeld = false;
+    if (held && NullWindow.procedure) NullWindow.procedure(&TheWindow, WM_CAPTURECHANGED, 0, 0);
+}
+
+void NullTakeMouseAway() {
+    if (!NullWindow.mouseHeld) return;
+    NullWindow.mouseHeld = false;
+    if (NullWindow.procedure) NullWindow.procedure(&TheWindow, WM_CAPTURECHANGED, 0, 1);
+}
+
 void SetWindowDragTest(WindowHandle, DragTestFunction test) {
     NullWindow.dragTest = test;
 }

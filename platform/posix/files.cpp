@@ -4,7 +4,9 @@
 // directory from /proc/self/exe; the user's data directory from
 // XDG_DATA_HOME or HOME (the XDG base directory rules).
 // Limitations: only a regular file is read; sizes are 64-bit, but the caller
-// refuses what it cannot hold. Linux only for the program's directory.
+// refuses what it cannot hold. Why an open failed is told in four kinds
+// (missing, denied, not a regular file, other), from errno. Linux only for
+// the program's directory.
 // Depends on: POSIX and Linux's /proc; nothing of SDL.
 #include <cerrno>
 #include <cstdio>
@@ -21,14 +23,44 @@ struct PlatformFile {
     int descriptor; // POSIX file descriptor
 };
 
+// Why the last open of this thread failed.
+static thread_local FileOpenFailure LastFailure = FILE_OPEN_MISSING;
+
+FileOpenFailure LastFileOpenFailure() {
+    return LastFailure;
+}
+
+// The failure an open's errno stands for.
+static FileOpenFailure FailureOf(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return FILE_OPEN_MISSING;
+    case EACCES:
+    case EPERM:
+        return FILE_OPEN_DENIED;
+    case ENXIO:
+    case ENODEV:
+        return FILE_OPEN_NOT_REGULAR;
+    default:
+        return FILE_OPEN_FAILED;
+    }
+}
+
 // Opens a regular file for reading; null for anything else. The open never
 // blocks (a named pipe without a writer would block a plain open for ever),
 // and a directory, pipe, socket or device is refused like a missing file.
 PlatformFile* OpenFileForReading(const char* name) {
     int descriptor = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (descriptor < 0) return nullptr;
+    if (descriptor < 0) {
+        LastFailure = FailureOf(errno);
+        return nullptr;
+    }
     struct stat status;
     if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        LastFailure = FILE_OPEN_NOT_REGULAR;
         close(descriptor);
         return nullptr;
     }

@@ -5,8 +5,9 @@
 // small queue, since one SDL event may become a message and the system takes
 // messages one at a time.
 //
-// Over: SDL_PollEvent, SDL_GetModState, SDL_GetWindowPosition, and the X11
-// events SDL passes on (SDL_SYSWMEVENT) for the pointer's screen position.
+// Over: SDL_PollEvent, SDL_GetModState, SDL_GetWindowPosition,
+// SDL_CaptureMouse, and the X11 events SDL passes on (SDL_SYSWMEVENT) for the
+// pointer's screen position.
 //
 // Keys: letters and digits follow the layout's symbol when it is a Latin
 // letter or digit, else the physical key, so the keys work under any layout;
@@ -148,25 +149,6 @@ static WPARAM KeyStateFlags(uint32_t buttons) {
     return flags;
 }
 
-// Remembers the pointer's screen position from the X event that SDL is about
-// to turn into a mouse event; forgets it at any other X event.
-static void NotePointer(WindowHandle window, const SDL_SysWMmsg* message) {
-    window->pointerKnown = false;
-#if defined(SDL_VIDEO_DRIVER_X11)
-    if (message->subsystem != SDL_SYSWM_X11) return;
-    const XEvent& event = message->msg.x11.event;
-    if (event.type == MotionNotify) {
-        window->pointerKnown = true;
-        window->pointerX = event.xmotion.x_root;
-        window->pointerY = event.xmotion.y_root;
-    } else if (event.type == ButtonPress || event.type == ButtonRelease) {
-        window->pointerKnown = true;
-        window->pointerX = event.xbutton.x_root;
-        window->pointerY = event.xbutton.y_root;
-    }
-#endif
-}
-
 // The client position of a mouse event, measured from where the window is
 // now. The X server measured SDL's position from where the window was when
 // the pointer moved, which during a drag is often a move or two behind; the
@@ -181,6 +163,54 @@ static LPARAM MousePoint(WindowHandle window, int x, int y) {
         y = window->pointerY - windowY;
     }
     return MakePointParam(x, y);
+}
+
+// The MK_ flags of an X event's key and button state.
+#if defined(SDL_VIDEO_DRIVER_X11)
+static WPARAM KeyStateFlagsOfX(unsigned int state) {
+    WPARAM flags = 0;
+    if (state & Button1Mask) flags |= MK_LBUTTON;
+    if (state & Button3Mask) flags |= MK_RBUTTON;
+    if (state & Button2Mask) flags |= MK_MBUTTON;
+    if (state & ShiftMask) flags |= MK_SHIFT;
+    if (state & ControlMask) flags |= MK_CONTROL;
+    return flags;
+}
+#endif
+
+// Remembers the pointer's screen position from the X event that SDL is about
+// to turn into a mouse event; forgets it at any other X event. An X pointer
+// motion becomes WM_MOUSEMOVE here, from the X event itself: SDL reports a
+// motion only when the window-relative position changed, and while a
+// dragged window follows the pointer, steps of equal size leave it the same
+// (the window moved by the last step). The mouse event SDL may make of the
+// same X event is then passed over.
+static void NotePointer(WindowHandle window, const SDL_SysWMmsg* message) {
+    window->pointerKnown = false;
+    window->buttonKnown = false;
+    window->motionSent = false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (message->subsystem != SDL_SYSWM_X11) return;
+    const XEvent& event = message->msg.x11.event;
+    if (event.type == MotionNotify && event.xmotion.window == window->x11Window) {
+        window->pointerKnown = true;
+        window->pointerX = event.xmotion.x_root;
+        window->pointerY = event.xmotion.y_root;
+        window->motionSent = true;
+        QueueMessage(window, WM_MOUSEMOVE, KeyStateFlagsOfX(event.xmotion.state),
+                     MousePoint(window, event.xmotion.x, event.xmotion.y));
+    } else if (event.type == ButtonPress || event.type == ButtonRelease) {
+        window->pointerKnown = true;
+        window->pointerX = event.xbutton.x_root;
+        window->pointerY = event.xbutton.y_root;
+        // Kept for the button event itself: SDL may first report a motion
+        // of its own (when it finds the pointer back in the window), which
+        // takes the position above.
+        window->buttonKnown = true;
+        window->buttonX = event.xbutton.x_root;
+        window->buttonY = event.xbutton.y_root;
+    }
+#endif
 }
 
 // Turns one SDL event into the messages the window procedure expects.
@@ -198,6 +228,10 @@ static void TranslateEvent(WindowHandle window, const SDL_Event& event) {
     }
     case SDL_MOUSEMOTION:
         window->buttons = event.motion.state;
+        if (window->motionSent) {
+            window->motionSent = false; // the X event's own message went already
+            break;
+        }
         QueueMessage(window, WM_MOUSEMOVE, KeyStateFlags(event.motion.state),
                      MousePoint(window, event.motion.x, event.motion.y));
         break;
@@ -206,6 +240,12 @@ static void TranslateEvent(WindowHandle window, const SDL_Event& event) {
         uint32_t mask = SDL_BUTTON(event.button.button);
         bool down = event.type == SDL_MOUSEBUTTONDOWN;
         window->buttons = down ? (window->buttons | mask) : (window->buttons & ~mask);
+        if (window->buttonKnown) {
+            window->buttonKnown = false;
+            window->pointerKnown = true;
+            window->pointerX = window->buttonX;
+            window->pointerY = window->buttonY;
+        }
         LPARAM point = MousePoint(window, event.button.x, event.button.y);
         if (event.button.button == SDL_BUTTON_LEFT) {
             QueueMessage(window, down ? WM_LBUTTONDOWN : WM_LBUTTONUP,
@@ -235,6 +275,22 @@ static void TranslateEvent(WindowHandle window, const SDL_Event& event) {
     default:
         break;
     }
+}
+
+// >> The held mouse
+
+// SDL's capture: an X pointer grab on the window. X grabs the pointer for a
+// window while a button is held on it anyway (and SDL captures by itself
+// then), so a refusal (SDL wants the keyboard focus on the window) changes
+// nothing a drag needs. X tells no client when its grab is taken away, so no
+// WM_CAPTURECHANGED is sent.
+void CaptureMouse(WindowHandle window) {
+    if (window && window->window) SDL_CaptureMouse(SDL_TRUE);
+}
+
+// Ends SDL's capture; SDL's own one lasts until the buttons are up.
+void ReleaseMouse() {
+    SDL_CaptureMouse(SDL_FALSE);
 }
 
 bool PeekWindowMessage(WindowHandle window, WindowMessage* message) {

@@ -25,6 +25,10 @@ struct PlatformWindow {
     bool closeSent;            // a WM_CLOSE was queued for this window
     bool pointerKnown;         // the X event just seen gave the pointer's screen position
     int pointerX, pointerY;    // that position, in X root coordinates
+    bool buttonKnown;          // the X button event just seen gave the pointer's screen position
+    int buttonX, buttonY;      // that position, in X root coordinates
+    bool motionSent;           // the X motion just seen became WM_MOUSEMOVE already
+    unsigned long x11Window;   // the window's X id; 0 when not on X11
 };
 
 // The client area's position, measured from the primary display's corner.

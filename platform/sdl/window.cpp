@@ -17,10 +17,12 @@
 // Depends on: SDL2's video subsystem; assets/icon.h for the icon's pixels;
 // the shared records of sdl_window.h (events.cpp delivers the messages).
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "assets/icon.h"
 #include "platform/platform.h"
@@ -75,6 +77,35 @@ void SendMoveMessage(WindowHandle window) {
     window->procedure(window, WM_MOVE, 0, MakePointParam(position.x, position.y));
 }
 
+// The video drivers that put a window on a screen. SDL also has drivers that
+// draw into memory only ("offscreen", "dummy", "evdev"), which it falls back
+// to when no display can be reached.
+static const char* const ScreenVideoDrivers[] = {"x11", "wayland", "KMSDRM",
+                                                 "RPI", "vivante", "directfb"};
+
+// True when the named video driver shows its windows on a screen.
+static bool ShowsOnAScreen(const char* driver) {
+    if (!driver) return false;
+    for (const char* name : ScreenVideoDrivers)
+        if (strcasecmp(driver, name) == 0) return true;
+    return false;
+}
+
+// Says on the terminal why no window can be shown: no display named, or the
+// named one out of reach.
+static void SayWhyThereIsNoDisplay() {
+    const char* x11 = getenv("DISPLAY");
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    if ((!x11 || !*x11) && (!wayland || !*wayland)) {
+        fprintf(stderr, "musicdisc: there is no display to show the window on (DISPLAY is not "
+                        "set)\n");
+    } else {
+        fprintf(stderr, "musicdisc: the display \"%s\" cannot be reached\n",
+                x11 && *x11 ? x11 : wayland);
+    }
+    fflush(stderr);
+}
+
 bool RegisterWindowClass(const char* className, WindowProcedure procedure, int iconId) {
     snprintf(WindowClass.name, sizeof WindowClass.name, "%s", className);
     WindowClass.procedure = procedure;
@@ -86,7 +117,18 @@ bool RegisterWindowClass(const char* className, WindowProcedure procedure, int i
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // A click on an inactive window reaches the window procedure as well.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        SayWhyThereIsNoDisplay();
+        return false;
+    }
+    if (!ShowsOnAScreen(SDL_GetCurrentVideoDriver())) {
+        // SDL fell back to a driver that draws into memory only: the window
+        // would be invisible and the music could never be stopped.
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SayWhyThereIsNoDisplay();
+        return false;
+    }
+    return true;
 }
 
 // Hands a press on empty space to the desktop for dragging (native Wayland).
@@ -108,9 +150,14 @@ WindowHandle CreateMainWindow(const char* className, const char* title, int x, i
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_Point origin = PrimaryOrigin();
-    SDL_Window* sdlWindow =
-        SDL_CreateWindow(title, origin.x + x, origin.y + y, width, height,
-                         SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+    const uint32_t flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+    SDL_Window* sdlWindow = SDL_CreateWindow(title, origin.x + x, origin.y + y, width, height,
+                                             flags | SDL_WINDOW_OPENGL);
+    // A display without OpenGL (an X server without GLX) refuses a GL window;
+    // the window is then made without it, and the context, which cannot be
+    // made on it, is what the program reports missing.
+    if (!sdlWindow)
+        sdlWindow = SDL_CreateWindow(title, origin.x + x, origin.y + y, width, height, flags);
     if (!sdlWindow) return nullptr;
 
     if (WindowClass.iconId == ICON_RESOURCE_ID) {
@@ -124,11 +171,18 @@ WindowHandle CreateMainWindow(const char* className, const char* title, int x, i
         }
     }
 
-    WindowHandle window =
-        new PlatformWindow{sdlWindow, WindowClass.procedure, nullptr, 0, false, false, 0, 0};
+    WindowHandle window = new PlatformWindow{};
+    window->window = sdlWindow;
+    window->procedure = WindowClass.procedure;
     // The X events themselves carry the pointer's screen position, which SDL's
     // mouse events leave out (see TranslateEvent).
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(sdlWindow, &info) && info.subsystem == SDL_SYSWM_X11)
+        window->x11Window = (unsigned long)info.info.x11.window;
+#endif
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver && strcmp(driver, "wayland") == 0)
         SDL_SetWindowHitTest(sdlWindow, WaylandHitTest, window);

@@ -5,10 +5,12 @@
 // way, and a device, pipe or console (GetFileType other than FILE_TYPE_DISK)
 // is refused like a missing file, so a read never blocks on one.
 //
-// Over: CreateFileA, GetFileType, GetFileSizeEx, ReadFile, CloseHandle,
-// GetModuleFileNameA.
+// Over: CreateFileA, GetFileType, GetFileAttributesA, GetFileSizeEx,
+// ReadFile, CloseHandle, GetModuleFileNameA.
 // Limitations: ANSI paths (the track's name is ASCII); no user's data
-// directory for the track (it lies beside the program).
+// directory for the track (it lies beside the program). Why an open failed
+// is told from GetLastError; a directory, which refuses the open as access
+// denied, is told apart by GetFileAttributesA.
 // Depends on: kernel32.
 #include "platform/platform.h"
 
@@ -24,21 +26,59 @@ struct PlatformFile {
     HANDLE handle; // the Win32 file handle
 };
 
+// Why the last open of this thread failed.
+static thread_local FileOpenFailure LastFailure = FILE_OPEN_MISSING;
+
+FileOpenFailure LastFileOpenFailure() {
+    return LastFailure;
+}
+
+// The failure of a CreateFileA on the name, from its last error. A directory
+// refuses the open as access denied; it is told apart by its attributes.
+static FileOpenFailure FailureOf(const char* name, DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+        return FILE_OPEN_MISSING;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION: {
+        DWORD attributes = GetFileAttributesA(name);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return FILE_OPEN_NOT_REGULAR;
+        return FILE_OPEN_DENIED;
+    }
+    default:
+        return FILE_OPEN_FAILED;
+    }
+}
+
 // CreateFileA: GENERIC_READ, shared for reading, the file must exist.
 PlatformFile* OpenFileForReading(const char* name) {
-    if (!name) return nullptr;
+    if (!name) {
+        LastFailure = FILE_OPEN_MISSING;
+        return nullptr;
+    }
     HANDLE handle =
         CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    if (handle == INVALID_HANDLE_VALUE) {
+        LastFailure = FailureOf(name, GetLastError());
+        return nullptr;
+    }
     BY_HANDLE_FILE_INFORMATION information;
     if (GetFileType(handle) != FILE_TYPE_DISK ||
         !GetFileInformationByHandle(handle, &information) ||
         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        LastFailure = FILE_OPEN_NOT_REGULAR;
         CloseHandle(handle);
         return nullptr;
     }
     PlatformFile* file = new (std::nothrow) PlatformFile{handle};
-    if (!file) CloseHandle(handle);
+    if (!file) {
+        LastFailure = FILE_OPEN_FAILED;
+        CloseHandle(handle);
+    }
     return file;
 }
 

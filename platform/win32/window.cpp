@@ -8,7 +8,8 @@
 // platform layer is the HWND itself.
 //
 // Over: RegisterClassA, CreateWindowExA (WS_POPUP), GetSystemMetrics,
-// SetWindowPos, ShowWindow, DestroyWindow, PeekMessageA, TranslateMessage,
+// SetWindowPos, ShowWindow, DestroyWindow, SetCapture, ReleaseCapture
+// (WM_CAPTURECHANGED comes from Windows), PeekMessageA, TranslateMessage,
 // DispatchMessageA, DefWindowProcA; ChoosePixelFormat, SetPixelFormat,
 // wglCreateContext, wglMakeCurrent, wglGetProcAddress, SwapBuffers;
 // MessageBoxA; ShellExecuteA.
@@ -79,6 +80,16 @@ WindowHandle CreateMainWindow(const char* className, const char* title, int x, i
                         y, width, height, nullptr, nullptr, nullptr, nullptr);
     Win32Window.window = window;
     return reinterpret_cast<WindowHandle>(window);
+}
+
+// SetCapture: moves and the release reach the window wherever the pointer is.
+void CaptureMouse(WindowHandle window) {
+    if (window) SetCapture(WindowOf(window));
+}
+
+// ReleaseCapture; Windows then sends WM_CAPTURECHANGED itself.
+void ReleaseMouse() {
+    ReleaseCapture();
 }
 
 // Windows moves the window itself as the window procedure asks; no test needed.

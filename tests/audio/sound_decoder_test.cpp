@@ -1,7 +1,8 @@
 // sound_decoder_test.cpp - the sound path with the real decoder: what the
 // fill loop writes at full volume is exactly what the decoder makes of the
-// stream on its own (its frames that give no audio as silent blocks), and a
-// stream that is no MP3 ends playback instead of stalling it.
+// stream on its own (its frames that give no audio as silent blocks), a
+// stream that is no MP3 ends playback instead of stalling it, and a track with
+// damaged headers plays on past each without a click.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +13,8 @@
 #include "audio/sound.h"
 #include "mp3/decoder.h"
 #include "tests/mp3/mp3_test_util.h"
+#include "tests/support/tagged_files.h"
+#include "track/track_index.h"
 
 namespace {
 
@@ -112,5 +115,54 @@ TEST_F(SoundDecoderTest, StreamsWithoutFramesEndPlayback) {
         EXPECT_EQ(PlayingPosition(), nullptr);
     }
 }
+
+#ifndef _WIN32 // make_track, which makes the track, is built for Linux only
+// The track file as the loader holds it (its bytes and zeroed padding),
+// indexed, and played from its first frame to its end through the fill
+// loop; the samples heard.
+std::vector<int16_t> PlayIndexed(std::vector<uint8_t> file) {
+    const size_t length = file.size();
+    file.resize(length + PADDING, 0);
+    TrackImage = {file.data(), (int32_t)length};
+    IndexTrackImage(nullptr);
+    std::vector<int16_t> heard;
+    if (TotalFrames > 0) {
+        const int32_t first = SectionTable[0].byteOffset;
+        int blocks = 0;
+        AudioStream.frameInfo.pcmBytes = SOUND_BLOCK_BYTES;
+        RequestRestart(0, 0, file.data() + first, TrackEnd - first, 0);
+        uint8_t block[SOUND_BLOCK_BYTES];
+        for (blocks = 1; blocks < TotalFrames + 8; blocks++) {
+            FillBlocks(block, SOUND_BLOCK_BYTES);
+            if (!PlayingPosition()) break;
+            const int16_t* samples = reinterpret_cast<const int16_t*>(block);
+            heard.insert(heard.end(), samples, samples + SOUND_BLOCK_BYTES / 2);
+        }
+    }
+    TrackImage = {nullptr, 0};
+    return heard;
+}
+
+TEST_F(SoundDecoderTest, DamagedHeadersCostTheirFramesWithoutClicks) {
+    // Every 50th header of a made track with bit-rate index 15: the disc
+    // skips the frame, the next one reaches back into its bytes and is a
+    // silent block, and the rest play as in the undamaged track.
+    char pattern[] = "/tmp/sound_decoder_test_XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    ASSERT_TRUE(MakeTrackFile(600, dir + "/track.mp3")) << "make_track could not make a track";
+    std::vector<uint8_t> file = FileBytes(dir + "/track.mp3");
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+    const std::vector<int16_t> clean = PlayIndexed(file);
+    ASSERT_EQ(clean.size(), 600u * 2304);
+    const std::vector<size_t> damaged = DamageHeaders(&file, 25, 50);
+    const std::vector<int16_t> heard = PlayIndexed(file);
+    const DamageComparison result = CompareDamaged(clean, heard, damaged, 2304);
+    EXPECT_EQ(result.frames, result.expectedFrames);
+    EXPECT_EQ(result.louder, 0u);
+    EXPECT_EQ(result.unsettled, 0u);
+    EXPECT_LT(result.loudest, 32767);
+}
+
+#endif
 
 } // namespace

@@ -184,10 +184,11 @@ Bytes Id3v1() {
 
 // One bad input and what the disc must do with it.
 struct BrokenCase {
-    const char* what;      // the case
-    Bytes bytes;           // the file
-    int32_t frames;        // frames the loader indexes
-    bool cutShort = false; // the last indexed frame is truncated, so it is not played
+    const char* what;       // the case
+    Bytes bytes;            // the file
+    int32_t frames;         // frames the loader indexes
+    bool cutShort = false;  // the last indexed frame is truncated, so it is not played
+    bool otherKind = false; // no frame the disc plays, but Layer III frames of another kind
 };
 
 // Every case of the table.
@@ -258,11 +259,13 @@ std::vector<BrokenCase> BrokenCases() {
          Repeat(Frame(MakeHeader(3, 14, 0, 0, 1, intensity | middleSide), intensityMax, 0xFF), 6),
          6},
         {"every intensity position, MPEG-2",
-         Repeat(Frame(MakeHeader(2, 14, 0, 0, 1, intensity), intensityLsf, -1), 6), 0},
+         Repeat(Frame(MakeHeader(2, 14, 0, 0, 1, intensity), intensityLsf, -1), 6), 0, false, true},
         {"the largest intensity positions, MPEG-2",
-         Repeat(Frame(MakeHeader(2, 14, 0, 0, 1, intensity), intensityLsf, 0xFF), 6), 0},
+         Repeat(Frame(MakeHeader(2, 14, 0, 0, 1, intensity), intensityLsf, 0xFF), 6), 0, false,
+         true},
         {"block_type 0 with window switching", Repeat(Frame(Plain, switchedLong, -1), 6), 6},
-        {"mixed blocks at 8 kHz", Repeat(Frame(MakeHeader(0, 8, 2, 0, 0, 0), mixed8k, -1), 6), 0},
+        {"mixed blocks at 8 kHz", Repeat(Frame(MakeHeader(0, 8, 2, 0, 0, 0), mixed8k, -1), 6), 0,
+         false, true},
         {"linbits at the maximum", Repeat(Frame(Plain, linbits, 0xFF), 6), 6},
         {"count1 running past part2_3_length", Repeat(Frame(Plain, count1, 0x00), 6), 6},
         {"bit-rate index 15 in one header", OneHeaderBroken(MakeHeader(3, 15, 0, 0, 1, 0)), 5},
@@ -370,8 +373,10 @@ TEST_F(BrokenFieldsDisc, EndsWithTheBoxOrPlaysWhatIsIndexed) {
             ASSERT_EQ(NullWindow.messageBoxes.size(), 1u);
             EXPECT_EQ(NullWindow.messageBoxes[0].caption, "Ouch!");
             EXPECT_EQ(NullWindow.messageBoxes[0].text,
-                      "The MP3 file holds no music the disc can play.\n\nIt needs MPEG-1 Layer "
-                      "III in stereo or joint stereo.");
+                      c.otherKind ? "The MP3 file holds no music the disc can play.\n\nIt needs "
+                                    "MPEG-1 Layer III in stereo or joint stereo."
+                                  : "The MP3 file holds no music the disc can play.\n\nNo MP3 "
+                                    "frame was found in it.");
             EXPECT_EQ(KeepRunning.load(), 0);
             // Not a sample: nothing was handed to the sound path.
             EXPECT_EQ(RestartRequest.start.load(), nullptr);

@@ -23,18 +23,19 @@ struct Stream {
     int32_t excludeCount; // compared frames left out (0: none)
 };
 
-// Floors sit a little under what the decoder reaches. Two streams leave out
-// frames that another effect dominates: l3-si_huff overdrives the filterbank
-// in compared frames 4 to 7 (the decoder's 16-bit synthesis history saturates
-// where the reference clips only its output), and l3-sin1k0db's first
-// compared frame still overlaps two frames whose main data points into a
-// reservoir the stream never carried.
+// Floors sit a little under what the decoder reaches. l3-si_huff leaves out
+// compared frames 4 to 7, which another effect dominates: it overdrives the
+// filterbank there (the decoder's 16-bit synthesis history saturates where
+// the reference clips only its output). l3-sin1k0db's first two frames reach
+// back into a reservoir the stream never carried: they are unusable, give
+// silence and leave the filterbanks silent, as the reference's output, which
+// starts after them, assumes.
 const Stream Streams[] = {
     {"l3-si", 0, 70.0, 0, 0},
     {"l3-si_block", 0, 70.0, 0, 0},
     {"l3-si_huff", 0, 70.0, 4, 4},
     {"l3-compl", 0, 70.0, 0, 0},
-    {"l3-sin1k0db", 2, 70.0, 0, 1},
+    {"l3-sin1k0db", 2, 70.0, 0, 0},
     {"l3-hecommon", 0, 70.0, 0, 0},
     {"l3-he_32khz", 0, 70.0, 0, 0},
     {"l3-he_48khz", 0, 70.0, 0, 0},

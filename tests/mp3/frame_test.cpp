@@ -187,17 +187,72 @@ TEST(FrameSearch, TruncatedFrameIsRefusedWithoutBeingConsumed) {
     EXPECT_EQ(d->reservoirLength, 0);
 }
 
-TEST(Reservoir, MissingBytesAfterResetReadAsZerosAndTheFrameIsConsumed) {
-    Mp3Decoder* d = FreshDecoder();
+// A mono frame of 417 bytes (396 main-data bytes of value fill) whose
+// main data begins mainDataBegin bytes back, with 40 zero Huffman bits per granule.
+std::vector<uint8_t> ReachingBack(uint32_t mainDataBegin, uint8_t fill = 0) {
     GranuleBits g;
-    g.part2_3_length = 40; // scale-factor-free Huffman bits, all zero
+    g.part2_3_length = 40;
     g.big_values = 4;
     g.table_select[0] = 1;
     g.global_gain = 150;
-    const BitWriter side = Mpeg1MonoSideInfo(300, 0, g, g);
+    std::vector<uint8_t> body = Mpeg1MonoSideInfo(mainDataBegin, 0, g, g).bytes;
+    body.resize(17 + 396, fill);
+    return MakeFrame(Mpeg1Mono128, body);
+}
+
+TEST(Reservoir, FrameReachingPastTheHeldBytesIsUnusableAndConsumed) {
+    // After a reset nothing is held: a frame whose main data begins 300 bytes
+    // back is unusable (no PCM, the buffer untouched), not decoded from zeros.
+    // What later frames may reach into is what was held, then its own main
+    // data; frames that reach no further than that decode.
+    struct Step {
+        uint32_t mainDataBegin;
+        int32_t pcmBytes;  // 77: left as it was (unusable)
+        int32_t heldAfter; // reservoir bytes after the frame
+    } steps[] = {
+        {300, 77, 396},       // nothing held
+        {500, 77, 396 + 396}, // 396 held: still short; both frames' bytes are kept
+        {500, 2304, -1},      // 792 held
+        {0, 2304, -1},
+    };
+    Mp3Decoder* d = FreshDecoder();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.mainDataBegin);
+        const std::vector<uint8_t> frame = ReachingBack(step.mainDataBegin, 0);
+        static int16_t pcm[2304];
+        std::memset(pcm, 0x55, sizeof pcm);
+        int32_t pcmBytes = 77;
+        EXPECT_EQ(DecodeOne(d, frame, &pcmBytes), 417);
+        EXPECT_EQ(pcmBytes, step.pcmBytes);
+        if (step.pcmBytes == 77) {
+            EXPECT_EQ(pcm[0], 0x5555);
+            EXPECT_EQ(d->reservoirLength, step.heldAfter);
+        }
+        EXPECT_EQ(d->frameReader.start, nullptr);
+    }
+}
+
+TEST(Reservoir, DroppedReservoirMakesTheNextReachBackUnusable) {
+    // A gap in the stream (bytes of a lost frame skipped): the held bytes are
+    // not what the next frame reaches back into. A frame that reaches back
+    // is unusable and leaves the filterbanks as after silence; one that does
+    // not decodes.
+    Mp3Decoder* d = FreshDecoder();
     int32_t pcmBytes = -1;
-    const std::vector<uint8_t> frame = MakeFrame(Mpeg1Mono128, side.bytes);
-    EXPECT_EQ(DecodeOne(d, frame, &pcmBytes), 417);
+    ASSERT_EQ(DecodeOne(d, ReachingBack(0), &pcmBytes), 417);
+    ASSERT_EQ(pcmBytes, 2304);
+    ASSERT_GT(d->reservoirLength, 10);
+    DropReservoir(d);
+    EXPECT_EQ(d->reservoirLength, 0);
+    for (int32_t& v : d->imdctOverlap[0]) v = 12345;
+    for (int16_t& v : d->synthesisHistory[0]) v = 1234;
+    pcmBytes = 77;
+    EXPECT_EQ(DecodeOne(d, ReachingBack(10), &pcmBytes), 417);
+    EXPECT_EQ(pcmBytes, 77);
+    for (int32_t v : d->imdctOverlap[0]) ASSERT_EQ(v, 0);
+    for (int16_t v : d->synthesisHistory[0]) ASSERT_EQ(v, 0);
+    DropReservoir(d);
+    EXPECT_EQ(DecodeOne(d, ReachingBack(0), &pcmBytes), 417);
     EXPECT_EQ(pcmBytes, 2304);
 }
 

@@ -35,7 +35,7 @@ const Golden Goldens[] = {
     {"vectors/l3-compl.bit",
      "e5331d449ac6ac2ef2e433f851914756bd69b020c698d0fc9a69849e67399d41"},
     {"vectors/l3-sin1k0db.bit",
-     "b2e67ab131aa2734a8f3c09ec07147878415a37eae439f6cd747e42c900edadc"},
+     "7de0dd09d8d02b23e33f677907cb80c689dc42d9671ffdec823362afbdeb3d02"},
     {"vectors/l3-hecommon.bit",
      "9c0329a66afb8a69d090e5609fa1129fc6a1d585d6e9e3c847b90c17de0ffbd1"},
     {"vectors/l3-he_32khz.bit",

@@ -1,6 +1,8 @@
 // The mp3decode command: WAV, raw and standard-output results equal to the
-// decoder's PCM, unusable frames kept as silence of their length, usage, and
-// a clear message with a failing status for input it cannot use.
+// decoder's PCM, unusable frames kept as silence of their length, the music
+// found as the disc's loader finds it (tags, padding and junk change nothing
+// of the output, damaged headers cost their frames without clicks), usage,
+// and a clear message with a failing status for input it cannot use.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include "mp3_test_util.h"
+#include "tests/support/tagged_files.h"
 #include "version.h"
 
 namespace {
@@ -98,6 +101,88 @@ TEST(Mp3decode, UnusableFrameIsWrittenAsSilenceOfItsLength) {
     const std::vector<int16_t> out = Samples(LoadFile(dir + "/out.raw"), 0);
     ASSERT_EQ(out.size(), (frames + 1) * 1152);
     for (size_t i = 6 * 1152; i < 7 * 1152; i++) ASSERT_EQ(out[i], 0) << i;
+    std::filesystem::remove_all(dir);
+}
+
+// A track of 600 frames made by make_track (ending in an ID3v1 tag), made
+// once; empty when make_track cannot run.
+const std::vector<uint8_t>& MadeTrack() {
+    static std::vector<uint8_t> track;
+    static bool made = false;
+    if (!made) {
+        made = true;
+        const std::string dir = ScratchDir("made");
+        if (MakeTrackFile(600, dir + "/track.mp3")) track = FileBytes(dir + "/track.mp3");
+        std::filesystem::remove_all(dir);
+    }
+    return track;
+}
+
+// mp3decode's output of bytes as WAV: the samples, with the header's rate
+// and channels; exits with status 0 or the samples are empty.
+std::vector<int16_t> DecodeWithTool(const std::string& dir, const std::vector<uint8_t>& bytes,
+                                    uint32_t* rate = nullptr, uint32_t* channels = nullptr) {
+    if (!WriteBytes(dir + "/in.mp3", bytes)) return {};
+    if (RunCommand(Tool + " " + dir + "/in.mp3 " + dir + "/out.wav 2>/dev/null") != 0) return {};
+    const std::vector<uint8_t> wav = LoadFile(dir + "/out.wav");
+    if (wav.size() < 44) return {};
+    if (rate) *rate = Little(&wav[24], 4);
+    if (channels) *channels = Little(&wav[22], 2);
+    return Samples(wav, 44);
+}
+
+TEST(Mp3decode, TagsPaddingAndJunkChangeNothingOfTheOutput) {
+    const std::vector<uint8_t>& plain = MadeTrack();
+    ASSERT_FALSE(plain.empty()) << "make_track could not make a track";
+    const std::string dir = ScratchDir("tags");
+    const std::vector<int16_t> expected = DecodeWithTool(dir, plain);
+    ASSERT_EQ(expected.size(), 600u * 2304);
+    const std::vector<uint8_t> music(plain.begin(), plain.end() - 128),
+        id3v1(plain.end() - 128, plain.end());
+    const std::vector<uint8_t> title = TitleFrame("droneclerk mix");
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"a 927 KB cover", Joined(Id3v2Tag(3, Joined(title, PictureFrame(927000))), plain)},
+        {"a 6 MB cover", Joined(Id3v2Tag(4, PictureFrame(6000000)), plain)},
+        {"a second tag with a 180 KB cover",
+         Joined(Joined(Id3v2Tag(3, title), Id3v2Tag(3, PictureFrame(180000))), plain)},
+        {"a plain-sized tag and 70,000 bytes of zero padding",
+         Joined(Joined(Id3v2Tag(3, PictureFrame(100000), true), std::vector<uint8_t>(70000, 0)),
+                plain)},
+        {"a tag with a footer", Joined(Id3v2Tag(4, PictureFrame(90000), false, true), plain)},
+        {"1 MB of junk after the last frame", Joined(Joined(music, Junk(1 << 20, 3)), id3v1)},
+        {"1 MB of junk after the ID3v1 tag", Joined(plain, Junk(1 << 20, 4))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint32_t rate = 0, channels = 0;
+        const std::vector<int16_t> decoded = DecodeWithTool(dir, c.bytes, &rate, &channels);
+        EXPECT_EQ(rate, 44100u);
+        EXPECT_EQ(channels, 2u);
+        EXPECT_EQ(decoded.size(), expected.size());
+        EXPECT_TRUE(decoded == expected);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Mp3decode, DamagedHeadersCostTheirFramesWithoutClicks) {
+    // Every 50th header with bit-rate index 15: the frame is lost, the one
+    // after it reaches back into the lost frame's bytes and is silence, and
+    // the rest decode as in the undamaged file.
+    std::vector<uint8_t> bytes = MadeTrack();
+    ASSERT_FALSE(bytes.empty()) << "make_track could not make a track";
+    const std::string dir = ScratchDir("damage");
+    const std::vector<int16_t> clean = DecodeWithTool(dir, bytes);
+    const std::vector<size_t> damaged = DamageHeaders(&bytes, 25, 50);
+    ASSERT_EQ(damaged.size(), 12u);
+    const std::vector<int16_t> decoded = DecodeWithTool(dir, bytes);
+    const DamageComparison result = CompareDamaged(clean, decoded, damaged, 2304);
+    EXPECT_EQ(result.frames, result.expectedFrames);
+    EXPECT_EQ(result.louder, 0u);
+    EXPECT_EQ(result.unsettled, 0u);
+    EXPECT_LT(result.loudest, 32767);
     std::filesystem::remove_all(dir);
 }
 

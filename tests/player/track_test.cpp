@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -16,6 +17,7 @@
 #include "player/track.h"
 #include "shell/entry.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/tagged_files.h"
 
 namespace {
 
@@ -269,13 +271,19 @@ Bytes MixedLengths() {
     return bytes;
 }
 
-// The box of a file without a playable frame, as message index, and the end of the program.
-void ExpectNoMusic(size_t index) {
+// The two texts of the box of a file without a playable frame.
+const char NoFrameText[] = "The MP3 file holds no music the disc can play.\n\nNo MP3 frame was "
+                           "found in it.";
+const char WrongKindText[] = "The MP3 file holds no music the disc can play.\n\nIt needs MPEG-1 "
+                             "Layer III in stereo or joint stereo.";
+
+// The box of a file without a playable frame, as message index, with the
+// given text, and the end of the program.
+void ExpectNoMusic(size_t index, const char* text = NoFrameText) {
     ASSERT_EQ(NullWindow.messageBoxes.size(), index + 1);
     const NullMessageBoxRecord& box = NullWindow.messageBoxes[index];
     EXPECT_EQ(box.caption, "Ouch!");
-    EXPECT_EQ(box.text, "The MP3 file holds no music the disc can play.\n\nIt needs MPEG-1 "
-                        "Layer III in stereo or joint stereo.");
+    EXPECT_EQ(box.text, text);
     EXPECT_EQ(box.type, MB_ICONERROR);
     EXPECT_TRUE(box.ownedByWindow);
     EXPECT_EQ(KeepRunning.load(), 0);
@@ -312,12 +320,12 @@ TEST_F(TrackLoading, FileShapes) {
              return b;
          }(),
          0, 0, 0, 0},
-        {"frames start past the first 64 KiB", Shape(70000, 0, 10, false), 70000 + 10 * 417, 0, 0,
-         0},
+        {"frames start past 70,000 bytes of zero padding", Shape(70000, 0, 10, false),
+         70000 + 10 * 417, 10, 70000, 70000 + 10 * 417},
         {"frames start where the search ends, at 64 KiB", Shape(65536, 0, 10, false),
          65536 + 10 * 417, 10, 65536, 65536 + 10 * 417},
-        {"frames only within the search margin at the end", Shape(3000, 0x11, 3, false),
-         3000 + 3 * 417, 0, 0, 0},
+        {"frames only in the last 1444 bytes, after junk", Shape(3000, 0x11, 3, false),
+         3000 + 3 * 417, 3, 3000, 3000 + 3 * 417},
         {"frames start just inside the first 64 KiB", Shape(65535, 0, 10, false), 65535 + 10 * 417,
          10, 65535, 65535 + 10 * 417},
         {"single-channel frame in the middle is skipped", DamagedAt(0x90, 0xC4), 11 * 417, 10, 0,
@@ -375,6 +383,88 @@ TEST_F(TrackLoading, FileShapes) {
     }
 }
 
+// >> Tagged files, as tag writers leave them
+
+// Ten frames after what leads them.
+Bytes TenFramesAfter(const Bytes& leading) {
+    Bytes bytes = leading;
+    AppendFrames(&bytes, 10);
+    return bytes;
+}
+
+TEST_F(TrackLoading, TaggedFilesPlayFromTheirFirstFrame) {
+    const Bytes title = TitleFrame("droneclerk mix");
+    const Bytes firstTag = Id3v2Tag(3, title);
+    const Bytes coverTag = Id3v2Tag(3, Joined(title, PictureFrame(180000)));
+    const Bytes plainSized = Id3v2Tag(3, Joined(title, PictureFrame(100000)), true);
+    // All four size bytes below 0x80: read sync-safe, the size ends inside the picture.
+    const Bytes plainSizedSmall =
+        Id3v2Tag(3, Joined(title, PictureFrame(0x1234 - title.size() - 23)), true);
+    ASSERT_EQ(plainSizedSmall.size(), 10u + 0x1234);
+    const struct {
+        const char* what;
+        Bytes leading; // everything before the first frame
+    } cases[] = {
+        {"a second tag with a 180 KB cover", Joined(firstTag, coverTag)},
+        {"three tags, zero bytes between two of them",
+         Joined(Joined(firstTag, Bytes(500, 0)), Joined(coverTag, Id3v2Tag(4, title)))},
+        {"a tag with a footer", Id3v2Tag(4, Joined(title, PictureFrame(90000)), false, true)},
+        {"a size stored as a plain number that is no sync-safe one", plainSized},
+        {"a size stored as a plain number that reads as a shorter sync-safe one", plainSizedSmall},
+        {"a tag, then 70,000 bytes of zero padding", Joined(coverTag, Bytes(70000, 0))},
+        {"a plain-sized tag, then zero padding", Joined(plainSized, Bytes(3000, 0))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReleaseTrackImage();
+        OpenNullWindow();
+        KeepRunning.store(1);
+        const Bytes bytes = TenFramesAfter(c.leading);
+        WriteTrack(bytes);
+        LoadTrack();
+        EXPECT_TRUE(NullWindow.messageBoxes.empty());
+        EXPECT_EQ(KeepRunning.load(), 1);
+        EXPECT_EQ(TotalFrames, 10);
+        EXPECT_EQ(TrackGapCount, 0);
+        EXPECT_EQ(SectionTable[0].byteOffset, (int32_t)c.leading.size());
+        EXPECT_EQ(TrackEnd, (int32_t)bytes.size());
+    }
+}
+
+TEST_F(TrackLoading, TheBoxSaysWhetherFramesOfAnotherKindOrNoneWereFound) {
+    Bytes mono, mpeg2, random(50000);
+    for (int i = 0; i < 20; i++) AppendFrame(&mono, 417, 0x90, 0xC4);
+    for (int i = 0; i < 20; i++) {
+        mpeg2.insert(mpeg2.end(), {0xFF, 0xF3, 0x80, 0x44}); // MPEG-2 64 kbit/s 22.05 kHz
+        mpeg2.insert(mpeg2.end(), 208 - 4, 0);
+    }
+    std::mt19937 generator(5);
+    for (uint8_t& b : random) b = (uint8_t)generator();
+    const struct {
+        const char* what;
+        Bytes bytes;
+        const char* text;
+    } cases[] = {
+        {"mono", mono, WrongKindText},
+        {"mono after a tag with a cover", Joined(Id3v2Tag(3, PictureFrame(80000)), mono),
+         WrongKindText},
+        {"MPEG-2", mpeg2, WrongKindText},
+        {"random bytes", random, NoFrameText},
+        {"zeros", Bytes(70000, 0), NoFrameText},
+        {"a tag only", Id3v2Tag(3, PictureFrame(80000)), NoFrameText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReleaseTrackImage();
+        OpenNullWindow();
+        KeepRunning.store(1);
+        WriteTrack(c.bytes);
+        LoadTrack();
+        EXPECT_EQ(TotalFrames, 0);
+        ExpectNoMusic(0, c.text);
+    }
+}
+
 TEST_F(TrackLoading, RandomBytesStayInsideTheImage) {
     std::mt19937 random(1234);
     for (int round = 0; round < 40; round++) {
@@ -413,6 +503,7 @@ TEST_F(TrackLoading, MissingFileShowsOuchAndStopsTheProgram) {
     EXPECT_EQ(TrackImage.data, nullptr);
     EXPECT_EQ(TotalFrames, 0);
     EXPECT_EQ(NullWindow.swapCount, 0);
+    EXPECT_EQ(LastFileOpenFailure(), FILE_OPEN_MISSING);
 }
 
 // The message of a read that delivered less than the file size.
@@ -458,11 +549,41 @@ TEST_F(TrackLoading, WhatIsNotARegularFileIsRefusedLikeAMissingOne) {
         EXPECT_EQ(KeepRunning.load(), 0);
         EXPECT_EQ(TrackImage.data, nullptr);
         EXPECT_EQ(NullWindow.swapCount, 0);
+        // The terminal line tells this apart from a missing file.
+        EXPECT_EQ(LastFileOpenFailure(), FILE_OPEN_NOT_REGULAR);
     }
     std::filesystem::remove(TrackFileName);
 }
 
-TEST_F(TrackLoading, FileTooLargeForThirtyTwoBitLengthsIsNotRead) {
+// A file that delivers fewer bytes than its size says: a kernel attribute
+// file (sysfs gives every one the size of a page and reads a few bytes).
+TEST_F(TrackLoading, ShortReadShowsOopsAndGoesOnWithWhatWasRead) {
+#ifdef _WIN32
+    GTEST_SKIP() << "kernel attribute files are Linux's";
+#else
+    const char* candidates[] = {"/sys/devices/system/cpu/online", "/sys/kernel/uevent_seqnum"};
+    const char* source = nullptr;
+    for (const char* candidate : candidates) {
+        struct stat status;
+        if (stat(candidate, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 64) {
+            source = candidate;
+            break;
+        }
+    }
+    if (!source) GTEST_SKIP() << "no kernel attribute file to read short";
+    ASSERT_EQ(symlink(source, TrackFileName), 0);
+#endif
+    LoadTrack();
+    ExpectOops();
+    ExpectNoMusic(1); // a few bytes of text hold no frame
+    EXPECT_GT(TrackImage.length, 0);
+    EXPECT_LT(TrackImage.length, 64);
+    std::filesystem::remove(TrackFileName);
+}
+
+// A file too large for the image's 32-bit lengths is refused at once with
+// one message, before a byte is read or a loading bar drawn.
+TEST_F(TrackLoading, FileTooLargeForThirtyTwoBitLengthsIsRefusedUnread) {
     const int64_t sizes[] = {(int64_t)INT32_MAX - TRACK_PADDING_BYTES + 1, 3LL << 30, 5LL << 30};
     for (int64_t size : sizes) {
         SCOPED_TRACE(size);
@@ -472,12 +593,19 @@ TEST_F(TrackLoading, FileTooLargeForThirtyTwoBitLengthsIsNotRead) {
         std::filesystem::resize_file(TrackFileName, (uintmax_t)size); // sparse: no disk space
         KeepRunning.store(1);
         LoadTrack();
-        ExpectOops();
-        ExpectNoMusic(1); // and nothing to play
+        ASSERT_EQ(NullWindow.messageBoxes.size(), 1u);
+        const NullMessageBoxRecord& box = NullWindow.messageBoxes[0];
+        EXPECT_EQ(box.caption, "Ouch!");
+        EXPECT_EQ(box.text,
+                  "The MP3 file is too large for the music disc.\n\nIt can hold a file of at "
+                  "most 2 GiB.");
+        EXPECT_EQ(box.type, MB_ICONERROR);
+        EXPECT_TRUE(box.ownedByWindow);
+        EXPECT_EQ(KeepRunning.load(), 0);
         EXPECT_EQ(TrackImage.length, 0);
         EXPECT_EQ(TotalFrames, 0);
-        // Nothing was read: one loading-bar frame after the (empty) read loop.
-        EXPECT_EQ(NullWindow.swapCount, 1);
+        // Nothing was read: no loading-bar frame at all.
+        EXPECT_EQ(NullWindow.swapCount, 0);
     }
 }
 

@@ -19,6 +19,13 @@
 // The file in the program's directory that the disk audio driver writes.
 inline constexpr char DiscAudioFile[] = "audio.raw";
 
+// True when the file holds at least one non-zero byte: something was played.
+inline bool HoldsSound(const std::string& path) {
+    for (uint8_t b : ReadWholeFile(path))
+        if (b != 0) return true;
+    return false;
+}
+
 // A started program and the directory it runs in.
 struct DiscProcess {
     pid_t pid;             // the program; 0 before it is started
@@ -44,7 +51,8 @@ inline std::string MakeDirectory(int trackFrames) {
 // pause in milliseconds after each device buffer (SDL_DISKAUDIODELAY); 0
 // keeps the driver's own real-time pacing. The user's data directory is
 // DIRECTORY/data. environment holds further "NAME=value" settings for the
-// program.
+// program; a bare "NAME" removes the variable. SIGINT and SIGTERM have their
+// default actions, as under a terminal.
 inline DiscProcess StartDisc(const std::string& directory, int diskAudioDelay = 0,
                              const std::vector<std::string>& environment = {},
                              const std::string& program = std::string(TEST_BINARY_DIR) +
@@ -70,18 +78,25 @@ inline DiscProcess StartDisc(const std::string& directory, int diskAudioDelay = 
         setenv("XDG_DATA_HOME", (directory + "/data").c_str(), 1);
         for (const std::string& setting : environment) {
             size_t equals = setting.find('=');
+            if (equals == std::string::npos) {
+                unsetenv(setting.c_str());
+                continue;
+            }
             setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
         }
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
         execl(program.c_str(), "musicdisc", (char*)nullptr);
         _exit(127);
     }
     return {pid, directory};
 }
 
-// Waits up to thirty seconds for the program to end; its exit status, or -1
-// (and the program is killed) when it did not end by itself.
-inline int AwaitExit(DiscProcess* disc) {
-    int status = AwaitExit(&disc->pid, 30);
+// Waits up to the given seconds (thirty by default) for the program to end;
+// its exit status (128 and the signal for one ended by a signal), or -1 (and
+// the program is killed) when it did not end by itself.
+inline int AwaitExit(DiscProcess* disc, int seconds = 30) {
+    int status = AwaitExit(&disc->pid, seconds);
     if (disc->pid > 0) {
         kill(disc->pid, SIGKILL);
         waitpid(disc->pid, nullptr, 0);
@@ -112,36 +127,4 @@ inline void EndDisc(DiscProcess* disc, bool showOutput) {
     disc->pid = 0;
     if (!disc->directory.empty()) RemoveDirectory(disc->directory);
     disc->directory.clear();
-}
-
-// A window manager (Debian's openbox) on the test's display.
-struct WindowManager {
-    pid_t pid; // openbox; 0 when none runs
-};
-
-// Starts openbox and waits up to ten seconds until it manages the display.
-inline WindowManager StartWindowManager() {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
-        execlp("openbox", "openbox", "--sm-disable", (char*)nullptr);
-        _exit(127);
-    }
-    for (int i = 0; i < 200; i++) {
-        if (Output("timeout 5 xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
-            std::string::npos)
-            break;
-        Pause(50);
-    }
-    return {pid};
-}
-
-// Ends the window manager.
-inline void StopWindowManager(WindowManager* manager) {
-    if (manager->pid <= 0) return;
-    kill(manager->pid, SIGTERM);
-    waitpid(manager->pid, nullptr, 0);
-    manager->pid = 0;
-    // The next manager must not find the old one's check window.
-    Output("timeout 5 xprop -root -remove _NET_SUPPORTING_WM_CHECK 2>/dev/null");
 }

@@ -73,6 +73,7 @@ void ResetInputDoubles() {
     TopMost = 0;
     MouseDownX = 0;
     MouseDownY = 0;
+    MouseHeld = 0;
     LastControlTime = 0;
     InitControlColours();
 }

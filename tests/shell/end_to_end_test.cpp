@@ -3,6 +3,9 @@
 // with xdotool, xwininfo, xprop and its pixels, and driven with X key and
 // mouse events, with no window manager and under a real one (openbox). Sound
 // goes to SDL's disk driver, since the virtual server has no sound device.
+// Start-up failures are met as a person meets them: no display at all, a
+// signal while a box is up, a track that may not be read or is too large to
+// hold, a display without GLX.
 #include "tests/shell/disc_process.h"
 #include "tests/support/window_pixels.h"
 
@@ -13,38 +16,6 @@
 #include "version.h"
 
 namespace {
-
-// Waits up to ten seconds for the window to reach the position; the last one seen.
-Geometry AwaitPosition(const std::string& id, int x, int y) {
-    Geometry geometry = GeometryOf(id);
-    for (int i = 0; i < 200 && (geometry.x != x || geometry.y != y); i++) {
-        Pause(50);
-        geometry = GeometryOf(id);
-    }
-    return geometry;
-}
-
-// Where the cursor is on the screen.
-struct Point {
-    int x, y;
-};
-Point CursorPosition() {
-    std::string location = Output("timeout 5 xdotool getmouselocation");
-    return {NumberAfter(location, "x:"), NumberAfter(location, "y:")};
-}
-
-// Moves the cursor to a window pixel.
-void MoveCursorToWindowPixel(const std::string& id, int x, int y) {
-    Geometry geometry = GeometryOf(id);
-    Output("timeout 5 xdotool mousemove --sync " + std::to_string(geometry.x + x) + " " +
-           std::to_string(geometry.y + y));
-}
-
-// Clicks the left button at a window pixel.
-void ClickAt(const std::string& id, int x, int y) {
-    MoveCursorToWindowPixel(id, x, y);
-    Output("timeout 5 xdotool mousedown 1 sleep 0.1 mouseup 1");
-}
 
 // True when the window shows the player: the grille right of the scene lit,
 // the progress bar's dark red slot, the room's red grid in the scene.
@@ -144,18 +115,60 @@ void DragsKeepTheGrabbedPointUnderTheCursor(const std::string& window) {
     DragAndCheck(window, 300, 200, steps, "size 1 drag after D twice");
 }
 
-// The window's _NET_WM_STATE as the window manager keeps it.
-std::string WindowState(const std::string& id) {
-    return Output("timeout 5 xprop -id " + id + " _NET_WM_STATE");
+// Steps of the same size, one after the other, with the button held: once a
+// step has been taken in, the pointer lies where the last one left it in the
+// window, so the window-relative position the desktop reports does not
+// change. The window must still move by the whole motion, at any pace. The
+// cases go right and down, then back left and up, so the window stays on
+// the screen.
+void EqualStepsMoveTheWindowByTheWholeMotion(const std::string& window) {
+    int round = 0;
+    for (int pause : {30, 150, 400}) {
+        for (int steps : {1, 2, 5}) {
+            int sign = round++ % 2 == 0 ? 1 : -1;
+            int dx = 20 * sign, dy = 10 * sign;
+            std::string what = std::to_string(steps) + " steps of (" + std::to_string(dx) + "," +
+                               std::to_string(dy) + "), " + std::to_string(pause) + " ms apart";
+            Geometry start = GeometryOf(window);
+            MoveCursorToWindowPixel(window, 300, 200);
+            Output("timeout 5 xdotool mousedown 1");
+            for (int i = 0; i < steps; i++) {
+                Output("timeout 5 xdotool mousemove_relative --sync -- " + std::to_string(dx) +
+                       " " + std::to_string(dy));
+                Pause(pause);
+            }
+            Geometry end = AwaitPosition(window, start.x + dx * steps, start.y + dy * steps);
+            Output("timeout 5 xdotool mouseup 1");
+            Pause(100);
+            EXPECT_EQ(end.x - start.x, dx * steps) << what;
+            EXPECT_EQ(end.y - start.y, dy * steps) << what;
+        }
+    }
 }
 
-// Waits up to ten seconds for the window's state to hold (or not) the word.
-bool AwaitState(const std::string& id, const std::string& word, bool present) {
-    for (int i = 0; i < 200; i++) {
-        if ((WindowState(id).find(word) != std::string::npos) == present) return true;
-        Pause(50);
+// Quick drags: the first move takes the pointer far out of the window before
+// the window has moved, the next ones further; the window ends where the
+// pointer's motion says, with the grabbed point under the pointer.
+void FastDragsOutOfTheWindowFollowThePointer(const std::string& window) {
+    for (int round = 0; round < 3; round++) {
+        int sign = round % 2 == 0 ? 1 : -1;
+        Geometry start = GeometryOf(window);
+        MoveCursorToWindowPixel(window, 250, 100);
+        Output("timeout 5 xdotool mousedown 1 mousemove_relative -- " + std::to_string(400 * sign) +
+               " " + std::to_string(300 * sign) + " mousemove_relative -- " +
+               std::to_string(30 * sign) + " " + std::to_string(20 * sign) +
+               " mousemove_relative -- " + std::to_string(-10 * sign) + " " +
+               std::to_string(5 * sign));
+        int dx = 420 * sign, dy = 325 * sign;
+        Geometry end = AwaitPosition(window, start.x + dx, start.y + dy);
+        Point cursor = CursorPosition();
+        Output("timeout 5 xdotool mouseup 1");
+        Pause(100);
+        EXPECT_EQ(end.x - start.x, dx) << "round " << round;
+        EXPECT_EQ(end.y - start.y, dy) << "round " << round;
+        EXPECT_EQ(cursor.x - end.x, 250) << "round " << round;
+        EXPECT_EQ(cursor.y - end.y, 100) << "round " << round;
     }
-    return false;
 }
 
 // The size of a file, or -1.
@@ -205,6 +218,105 @@ TEST_F(EndToEnd, MissingTrackShowsOuchAndEndsWithFailure) {
         << log;
 }
 
+// >> Start-up failures, as a person meets them
+
+// The log the program wrote.
+std::string LogOf(const DiscProcess& disc) {
+    return Output("cat '" + disc.directory + "/disc.log'");
+}
+
+// Without a display (no DISPLAY: a terminal over ssh, a service) there is
+// nothing to show a window on: the program says so on the terminal and ends
+// at once with a failure status, and not a sample is played.
+TEST_F(EndToEnd, WithoutADisplayEndsAtOnceAndPlaysNothing) {
+    disc = StartDisc(MakeDirectory(600), 0, {"DISPLAY", "WAYLAND_DISPLAY"});
+    int status = AwaitExit(&disc, 5);
+    EXPECT_GT(status, 0) << "did not end by itself (-1) or ended well";
+    EXPECT_LT(status, 128); // an exit status, not a crash or a kill
+    EXPECT_LE(FileSize(disc.directory + "/" + DiscAudioFile), 0) << "it played";
+    std::string log = LogOf(disc);
+    EXPECT_NE(log.find("no display to show the window on (DISPLAY is not set)"), std::string::npos)
+        << log;
+}
+
+// SIGTERM or SIGINT while a box is up ends the program at once, box and all,
+// as the signal's default action ends a program.
+TEST_F(EndToEnd, SignalWhileABoxIsUpEndsTheProgram) {
+    for (int signo : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signo == SIGTERM ? "SIGTERM" : "SIGINT");
+        disc = StartDisc(MakeDirectory(0));
+        std::string box = AwaitWindow("Ouch!");
+        ASSERT_FALSE(box.empty()) << "no message box";
+        kill(disc.pid, signo);
+        EXPECT_EQ(AwaitExit(&disc, 5), 128 + signo);
+        bool gone = false;
+        for (int i = 0; i < 40 && !gone; i++, Pause(50)) gone = WindowsWithTitle("Ouch!").empty();
+        EXPECT_TRUE(gone) << "the box stayed";
+        EndDisc(&disc, HasFailure());
+    }
+}
+
+// A track that is there but may not be read gets the missing-file box (its
+// text is the disc's own), and the terminal says what was found. Root reads
+// any file, so as root the program runs without the capabilities that let it.
+TEST_F(EndToEnd, UnreadableTrackIsNamedOnTheTerminalAsFound) {
+    std::string directory = MakeDirectory(600);
+    ASSERT_EQ(chmod((directory + "/" + DiscTrackName).c_str(), 0), 0);
+    std::string program = std::string(TEST_BINARY_DIR) + "/musicdisc";
+    if (geteuid() == 0) {
+        std::string wrapper = directory + "/unprivileged";
+        FILE* script = fopen(wrapper.c_str(), "w");
+        ASSERT_NE(script, nullptr);
+        fprintf(script,
+                "#!/bin/sh\nexec setpriv --bounding-set=-dac_override,-dac_read_search '%s'\n",
+                program.c_str());
+        fclose(script);
+        ASSERT_EQ(chmod(wrapper.c_str(), 0755), 0);
+        program = wrapper;
+    }
+    disc = StartDisc(directory, 0, {}, program);
+    std::string box = AwaitWindow("Ouch!");
+    ASSERT_FALSE(box.empty()) << "no message box";
+    Output("timeout 5 xdotool key --window " + box + " Return");
+    EXPECT_EQ(AwaitExit(&disc), 1);
+    std::string log = LogOf(disc);
+    EXPECT_NE(log.find("Ouch! The MP3 file is missing!"), std::string::npos) << log;
+    EXPECT_NE(log.find("is in the working directory (" + directory +
+                       ") but may not be read (no permission)"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("neither"), std::string::npos) << log;
+    EXPECT_EQ(log.find("is not in the working directory"), std::string::npos) << log;
+}
+
+// A file larger than the disc can hold in memory (sparse, so it takes no
+// room) is refused at once: one box and one line, nothing read, nothing
+// played.
+TEST_F(EndToEnd, TrackTooLargeToHoldIsRefusedAtOnce) {
+    for (const char* size : {"3G", "5G"}) {
+        SCOPED_TRACE(size);
+        std::string directory = MakeDirectory(0);
+        ASSERT_EQ(system(("truncate -s " + std::string(size) + " '" + directory + "/" +
+                          DiscTrackName + "'")
+                             .c_str()),
+                  0);
+        disc = StartDisc(directory);
+        std::string box = AwaitWindow("Ouch!");
+        ASSERT_FALSE(box.empty()) << "no Ouch! box";
+        EXPECT_TRUE(WindowWithTitle("Oops!").empty());
+        Output("timeout 5 xdotool key --window " + box + " Return");
+        EXPECT_EQ(AwaitExit(&disc), 1);
+        std::string log = LogOf(disc);
+        EXPECT_NE(log.find("Ouch! The MP3 file is too large for the music disc."),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("error while reading"), std::string::npos) << log;
+        EXPECT_EQ(log.find("no music"), std::string::npos) << log;
+        EXPECT_FALSE(HoldsSound(directory + "/" + DiscAudioFile)) << "it played";
+        EndDisc(&disc, HasFailure());
+    }
+}
+
 // The drags, without a window manager (false) and under openbox (true).
 class Drag : public EndToEndUnderWindowManager, public ::testing::WithParamInterface<bool> {
   protected:
@@ -218,6 +330,24 @@ TEST_P(Drag, KeepsTheGrabbedPointUnderTheCursor) {
     std::string window = AwaitWindow(DiscTitle);
     ASSERT_FALSE(window.empty());
     DragsKeepTheGrabbedPointUnderTheCursor(window);
+    PressKey(window, "q");
+    EXPECT_EQ(AwaitExit(&disc), 0);
+}
+
+TEST_P(Drag, InEqualStepsMovesTheWindowByTheWholeMotion) {
+    disc = StartDisc(MakeDirectory(3000));
+    std::string window = AwaitWindow(DiscTitle);
+    ASSERT_FALSE(window.empty());
+    EqualStepsMoveTheWindowByTheWholeMotion(window);
+    PressKey(window, "q");
+    EXPECT_EQ(AwaitExit(&disc), 0);
+}
+
+TEST_P(Drag, QuicklyOutOfTheWindowFollowsThePointer) {
+    disc = StartDisc(MakeDirectory(3000));
+    std::string window = AwaitWindow(DiscTitle);
+    ASSERT_FALSE(window.empty());
+    FastDragsOutOfTheWindowFollowThePointer(window);
     PressKey(window, "q");
     EXPECT_EQ(AwaitExit(&disc), 0);
 }
@@ -237,7 +367,6 @@ TEST_F(EndToEnd, SeekByPressingAndDraggingOnTheProgressBar) {
     // a busy machine may take seconds for; then it plays for a second.
     for (int i = 0; i < 100 && !ShowsThePlayer(ReadWindowPixels(window)); i++) Pause(100);
     Pause(1000);
-    // Played for a second or two of a 78 s track: the bar is dark from x = 40 on.
     WindowPixels before = ReadWindowPixels(window);
     ASSERT_EQ(before.width, 500);
     EXPECT_GT(Red(before.At(150, 423)), Green(before.At(150, 423)) + 20);
@@ -429,6 +558,14 @@ TEST_F(EndToEnd, DisplayWithoutOpenGLShowsOuchAndEndsWithFailure) {
     std::string previousDisplay = previous ? previous : "";
     std::string display = ":";
     display.append(number, 0, number.find('\n'));
+    // A loaded machine may name the display a moment before it answers.
+    bool answers = false;
+    for (int i = 0; i < 200 && !answers; i++) {
+        answers = Output("timeout 5 xwininfo -root -display " + display + " 2>/dev/null")
+                      .find("(the root window)") != std::string::npos;
+        if (!answers) Pause(50);
+    }
+    EXPECT_TRUE(answers) << "the X server without GLX does not answer";
     setenv("DISPLAY", display.c_str(), 1);
 
     disc = StartDisc(MakeDirectory(600));
@@ -439,6 +576,10 @@ TEST_F(EndToEnd, DisplayWithoutOpenGLShowsOuchAndEndsWithFailure) {
     EXPECT_EQ(status, 1);
     std::string log = Output("cat '" + disc.directory + "/disc.log'");
     EXPECT_NE(log.find("Ouch!"), std::string::npos) << log;
+    // The window opens; what is missing is the GL context, and the box says so.
+    EXPECT_NE(log.find("Ouch! The graphics driver could not make an OpenGL context."),
+              std::string::npos)
+        << log;
 
     setenv("DISPLAY", previousDisplay.c_str(), 1);
     kill(server, SIGTERM);

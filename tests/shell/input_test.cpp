@@ -400,6 +400,93 @@ TEST_F(Input, MoveWithoutButtonsEndsTheDrag) {
     EXPECT_EQ(InputEffects(), (Effects{Command(CMD_PLAY)}));
 }
 
+// >> The held mouse
+
+// The window holds the mouse from a press that drags or seeks until the
+// press ends, so moves outside the window still arrive; presses on the
+// other controls leave it free.
+TEST_F(Input, MouseHeldFromADragOrSeekUntilTheRelease) {
+    struct Case {
+        const char* what;
+        int x, y;  // the press, in window pixels
+        bool held; // the press holds the mouse
+    };
+    const Case cases[] = {
+        {"empty space", 300, 200, true},    {"progress bar", 100, 423, true},
+        {"play", 120, 470, false},          {"minimise", 450, 10, false},
+        {"download link", 150, 445, false}, {"close", 480, 10, false},
+    };
+    for (const Case& c : cases) {
+        ResetInputDoubles();
+        PlayerState = PS_PLAYING;
+        Press(c.x, c.y);
+        EXPECT_EQ(NullWindow.mouseHeld, c.held) << c.what;
+        EXPECT_EQ(MouseHeld, c.held ? 1 : 0) << c.what;
+        Move(MK_LBUTTON, -40, 600); // far outside the window
+        EXPECT_EQ(NullWindow.mouseHeld, c.held) << c.what;
+        Release(-40, 600);
+        EXPECT_FALSE(NullWindow.mouseHeld) << c.what;
+        EXPECT_EQ(MouseHeld, 0) << c.what;
+        EXPECT_EQ(NullWindow.mouseCaptures, c.held ? 1 : 0) << c.what;
+        EXPECT_EQ(NullWindow.mouseReleases, c.held ? 1 : 0) << c.what;
+    }
+}
+
+// A fast drag: one move takes the pointer far outside the window (left of
+// and above it, where the client position is negative), the next further;
+// the held mouse keeps the moves coming and the grabbed point follows.
+TEST_F(Input, FastDragOutOfTheWindowFollowsThePointer) {
+    SetWindowPlacement(MainWindow, HWND_NO_INSERT, 600, 400, 500, 500, SWP_NOZORDER);
+    Press(10, 10);
+    ASSERT_TRUE(NullWindow.mouseHeld);
+    MoveCursorTo(MK_LBUTTON, 600 + 10 - 300, 400 + 10 - 250); // client (-290, -240)
+    EXPECT_EQ(NullWindow.rect.left, 300);
+    EXPECT_EQ(NullWindow.rect.top, 150);
+    MoveCursorTo(MK_LBUTTON, 1500, 900); // right of and below it
+    EXPECT_EQ(NullWindow.rect.left, 1490);
+    EXPECT_EQ(NullWindow.rect.top, 890);
+    Release(10, 10);
+    EXPECT_FALSE(NullWindow.mouseHeld);
+}
+
+// A drag ended by a move without buttons (the release went elsewhere) lets
+// the mouse go as well.
+TEST_F(Input, MoveWithoutButtonsLetsTheMouseGo) {
+    Press(300, 200);
+    Move(0, 320, 220);
+    EXPECT_FALSE(NullWindow.mouseHeld);
+    EXPECT_EQ(MouseHeld, 0);
+    EXPECT_EQ(NullWindow.mouseReleases, 1);
+    Move(0, 330, 230); // nothing more to let go
+    Release(330, 230);
+    EXPECT_EQ(NullWindow.mouseReleases, 1);
+}
+
+// When another window takes the mouse away, the window no longer holds it
+// and does not let go of what it no longer has; the drag itself goes on
+// until the release or a move without buttons, as always.
+TEST_F(Input, MouseTakenAwayIsNoLongerHeld) {
+    Press(300, 200);
+    NullTakeMouseAway();
+    EXPECT_EQ(MouseHeld, 0);
+    EXPECT_EQ(Dragging, 1);
+    MoveCursorTo(MK_LBUTTON, 310, 205);
+    EXPECT_EQ(NullWindow.rect.left, 10);
+    EXPECT_EQ(NullWindow.rect.top, 5);
+    Release(10, 5);
+    EXPECT_EQ(Dragging, 0);
+    EXPECT_EQ(NullWindow.mouseReleases, 0);
+    // The next drag holds it again.
+    Press(300, 200);
+    EXPECT_TRUE(NullWindow.mouseHeld);
+    EXPECT_EQ(MouseHeld, 1);
+    // Holding it again while held: the window itself is named, nothing lost.
+    Send(WM_CAPTURECHANGED, 0, (LPARAM)MainWindow);
+    EXPECT_EQ(MouseHeld, 1);
+    Release(300, 200);
+    EXPECT_EQ(NullWindow.mouseReleases, 1);
+}
+
 // >> Control colours
 
 // The colours drawn for each control, in table order, from the recorded GL.

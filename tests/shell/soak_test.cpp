@@ -40,13 +40,6 @@ int WidthOf(const std::string& id) {
     return NumberAfter(Output("timeout 5 xwininfo -id " + id), "Width:");
 }
 
-// True when the file holds at least one non-zero byte.
-bool HoldsSound(const std::string& path) {
-    for (uint8_t b : ReadWholeFile(path))
-        if (b != 0) return true;
-    return false;
-}
-
 // Ends a program that is still running when a test stops early, and removes
 // its directory.
 class Soak : public ::testing::Test {

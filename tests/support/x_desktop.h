@@ -2,11 +2,13 @@
 // one and the Windows one under Wine) use to drive a program on an X display
 // as a person would: shell commands and their output, waiting, the program's
 // windows found by their title with xwininfo, their place and size, keys
-// typed with xdotool, and the program's end.
+// typed and the pointer moved and clicked with xdotool, a window manager
+// (openbox) and the window states it keeps, and the program's end.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -175,4 +177,89 @@ inline int AwaitExit(pid_t* pid, int seconds) {
         Pause(50);
     }
     return -1;
+}
+
+// >> The pointer
+
+// Waits up to ten seconds for the window to reach the position; the last one seen.
+inline Geometry AwaitPosition(const std::string& id, int x, int y) {
+    Geometry geometry = GeometryOf(id);
+    for (int i = 0; i < 200 && (geometry.x != x || geometry.y != y); i++) {
+        Pause(50);
+        geometry = GeometryOf(id);
+    }
+    return geometry;
+}
+
+// Where the cursor is on the screen.
+struct Point {
+    int x, y; // screen pixels, or window pixels where the caller says so
+};
+inline Point CursorPosition() {
+    std::string location = Output("timeout 5 xdotool getmouselocation");
+    return {NumberAfter(location, "x:"), NumberAfter(location, "y:")};
+}
+
+// Moves the cursor to a window pixel (xdotool waits for a move, so a cursor
+// already there is left alone).
+inline void MoveCursorToWindowPixel(const std::string& id, int x, int y) {
+    Geometry geometry = GeometryOf(id);
+    Point cursor = CursorPosition();
+    if (cursor.x == geometry.x + x && cursor.y == geometry.y + y) return;
+    Output("timeout 5 xdotool mousemove --sync " + std::to_string(geometry.x + x) + " " +
+           std::to_string(geometry.y + y));
+}
+
+// Clicks the left button at a window pixel.
+inline void ClickAt(const std::string& id, int x, int y) {
+    MoveCursorToWindowPixel(id, x, y);
+    Output("timeout 5 xdotool mousedown 1 sleep 0.1 mouseup 1");
+}
+
+// >> The window manager
+
+// A window manager (Debian's openbox) on the test's display.
+struct WindowManager {
+    pid_t pid; // openbox; 0 when none runs
+};
+
+// Starts openbox and waits up to ten seconds until it manages the display.
+inline WindowManager StartWindowManager() {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
+        execlp("openbox", "openbox", "--sm-disable", (char*)nullptr);
+        _exit(127);
+    }
+    for (int i = 0; i < 200; i++) {
+        if (Output("timeout 5 xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
+            std::string::npos)
+            break;
+        Pause(50);
+    }
+    return {pid};
+}
+
+// Ends the window manager.
+inline void StopWindowManager(WindowManager* manager) {
+    if (manager->pid <= 0) return;
+    kill(manager->pid, SIGTERM);
+    waitpid(manager->pid, nullptr, 0);
+    manager->pid = 0;
+    // The next manager must not find the old one's check window.
+    Output("timeout 5 xprop -root -remove _NET_SUPPORTING_WM_CHECK 2>/dev/null");
+}
+
+// The window's _NET_WM_STATE as the window manager keeps it.
+inline std::string WindowState(const std::string& id) {
+    return Output("timeout 5 xprop -id " + id + " _NET_WM_STATE");
+}
+
+// Waits up to ten seconds for the window's state to hold (or not) the word.
+inline bool AwaitState(const std::string& id, const std::string& word, bool present) {
+    for (int i = 0; i < 200; i++) {
+        if ((WindowState(id).find(word) != std::string::npos) == present) return true;
+        Pause(50);
+    }
+    return false;
 }

@@ -60,17 +60,19 @@ TEST(Win32Files, OnlyRegularFilesOpen) {
     struct Case {
         const char* name; // what is opened
         const char* what; // the case
+        int32_t failure;  // the FileOpenFailure it must report, or -1 for any
     };
     const Case cases[] = {
-        {directory, "a directory"},
-        {"NUL", "a device"},
-        {"\\\\.\\pipe\\musicdisc_test", "a named pipe"},
-        {"no such file.mp3", "a missing file"},
+        {directory, "a directory", FILE_OPEN_NOT_REGULAR},
+        {"NUL", "a device", -1},
+        {"\\\\.\\pipe\\musicdisc_test", "a named pipe", -1},
+        {"no such file.mp3", "a missing file", FILE_OPEN_MISSING},
     };
     for (const Case& c : cases) {
         PlatformFile* file = OpenFileForReading(c.name);
         EXPECT_EQ(file, nullptr) << c.what;
         if (file) CloseFile(file);
+        if (c.failure >= 0) EXPECT_EQ(LastFileOpenFailure(), c.failure) << c.what;
     }
     CloseHandle(pipe);
 }

@@ -1,9 +1,15 @@
 // mp3decode IN.mp3 OUT: decodes every frame of an MP3 file in stream order
-// with the disc's decoder. OUT ending in ".wav" gets a WAV file (the format
-// from the first frame's rate and channels), "-" is standard output, any
-// other name gets raw PCM (signed 16-bit little-endian, interleaved). A frame
-// the decoder finds unusable is written as silence of that frame's length,
-// so the output keeps the stream's timeline. Prints the frame count, sample
+// with the disc's decoder. The frames are found as the disc's loader finds
+// them (track/track_index.h): leading ID3v2 tags and a trailing ID3v1 tag
+// skipped, the first frame a header whose successor is also one, past
+// damage or junk on at the next such header; only the header rule differs
+// (every Layer III kind: MPEG-1, 2 and 2.5, any rate and mode). Nothing is
+// decoded from bytes that are no frame. OUT ending in ".wav" gets a WAV file
+// (the format from the first frame's rate and channels), "-" is standard
+// output, any other name gets raw PCM (signed 16-bit little-endian,
+// interleaved). A frame the decoder finds unusable (also one whose main data
+// begins in the bytes of a frame lost to damage) is written as silence of
+// that frame's length, so the output keeps the stream's timeline. Prints the frame count, sample
 // rate, channel count and the decoder's kernel set to stderr. Exit status: 0
 // when PCM was written, 1 when the input cannot be read or yields no PCM or
 // the output cannot be written, 2 for wrong arguments. --version prints the
@@ -25,6 +31,7 @@
 
 #include "mp3/decoder.h"
 #include "mp3/kernels.h"
+#include "track/track_index.h"
 #include "version.h"
 
 // Zero bytes kept past the end of the input buffer (the decoder bounds its
@@ -163,15 +170,20 @@ int main(int argc, char** argv) {
 #endif
 
     static int16_t pcm[2304];
-    int32_t position = 0, frames = 0, sampleRate = 0, channels = 0;
+    int32_t frames = 0, sampleRate = 0, channels = 0;
     uint64_t dataBytes = 0;
     bool written = true;
-    for (;;) {
+    FrameWalk walk;
+    for (StartFrameWalk(&walk, data, LengthWithoutId3v1(data, size), Layer3FrameLength);
+         walk.offset >= 0; StepFrameWalk(&walk)) {
+        // Past a gap the reservoir does not continue: the skipped bytes may be
+        // a lost frame's main data.
+        if (walk.gapFrom >= 0) DropReservoir(decoder);
         int32_t pcmBytes = -1;
-        const int32_t consumed =
-            FindAndDecodeFrame(decoder, data + position, size - position, pcm, &pcmBytes, nullptr);
-        if (consumed < 0) break;
-        position += consumed;
+        // The header is at the walk's offset, so the decoder's search skips nothing.
+        const int32_t consumed = FindAndDecodeFrame(
+            decoder, data + walk.offset, walk.length - walk.offset, pcm, &pcmBytes, nullptr);
+        if (consumed != walk.frameBytes) break; // the last frame, cut short
         if (frames++ == 0) {
             sampleRate = decoder->sampleRate;
             channels = decoder->channelCount;
