@@ -12,8 +12,8 @@
 // graph's quantum, and holds the rest: with 2048 frames it took 512 frames
 // and held 1536 (35 ms), and a headless PipeWire on a loaded machine played
 // a quantum of silence now and then, mostly while the disc's graphics were
-// starting; with 4096 it takes 1166 and holds 2930 (66 ms), and plays
-// without a gap. PulseAudio holds the whole target. With 512 frames a
+// starting; with 4096 it takes 1166 and holds 2930 (66 ms), and such gaps
+// became rare (README). PulseAudio holds the whole target. With 512 frames a
 // PulseAudio server held about 6 ms and played a gap whenever the callback
 // was a little late. The ring (16 blocks, 0.42 s) stays the reserve behind
 // it; the play cursor moves 3.6 blocks at a time, and it is reported one
