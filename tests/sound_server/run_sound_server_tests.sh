@@ -13,7 +13,7 @@
 #
 # Through PipeWire the disc is held the same way for now: a headless PipeWire
 # without real-time rights on a loaded machine still replaces one graph
-# quantum with silence now and then (about one run in eight), each followed
+# quantum with silence now and then (1 run in 14 here), each followed
 # by as much of the stream skipped, as a stream that ran dry for one cycle.
 #
 # Under Wine with the disc's cores busy, the sound falls apart (about half of
