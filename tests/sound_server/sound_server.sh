@@ -65,8 +65,15 @@ EOF
   export PULSE_SERVER="unix:$dir/run/pulse/native"
   local _
   for _ in $(seq 200); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
-  pactl load-module module-null-sink sink_name=disc rate=44100 format=s16le channels=2 \
-    > /dev/null || return 1
+  # pipewire-pulse answers before it can load modules ("Not supported" on a
+  # loaded machine): the sink is asked for again for up to ten seconds.
+  local loaded=
+  for _ in $(seq 100); do
+    pactl load-module module-null-sink sink_name=disc rate=44100 format=s16le channels=2 \
+      > /dev/null 2>&1 && { loaded=1; break; }
+    sleep 0.1
+  done
+  [[ -n $loaded ]] || { echo "sound_server: pipewire-pulse did not load the null sink" >&2; return 1; }
   pactl set-default-sink disc
   sound_server_await pipewire
 }
