@@ -65,8 +65,8 @@ EOF
   export PULSE_SERVER="unix:$dir/run/pulse/native"
   local _
   for _ in $(seq 200); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
-  # pipewire-pulse answers before it can load modules ("Not supported" on a
-  # loaded machine): the sink is asked for again for up to ten seconds.
+  # pipewire-pulse may answer "Not supported" for a while on a loaded
+  # machine: the sink is asked for again for up to ten seconds.
   local loaded=
   for _ in $(seq 100); do
     pactl load-module module-null-sink sink_name=disc rate=44100 format=s16le channels=2 \
@@ -74,7 +74,8 @@ EOF
     sleep 0.1
   done
   [[ -n $loaded ]] || { echo "sound_server: pipewire-pulse did not load the null sink" >&2; return 1; }
-  pactl set-default-sink disc
+  # The new sink may not yet be one it can make the default: asked again too.
+  for _ in $(seq 100); do pactl set-default-sink disc 2>/dev/null && break; sleep 0.1; done
   sound_server_await pipewire
 }
 
