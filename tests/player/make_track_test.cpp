@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/tagged_files.h"
+
 #include "audio/levels.h"
 #include "mp3/decoder.h"
 #include "player/track.h"
@@ -54,18 +56,6 @@ int RunMakeTrack(const std::string& arguments) {
         std::string(TEST_BINARY_DIR) + "/make_track " + arguments + " >/dev/null 2>&1";
     int status = std::system(command.c_str());
     return (status != -1 && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
-}
-
-// The whole file, or nothing when it cannot be read.
-std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) return bytes;
-    uint8_t chunk[65536];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    std::fclose(in);
-    return bytes;
 }
 
 // What the frame headers of a file say, walked from its start to the ID3v1 tag.
@@ -169,7 +159,7 @@ TEST(MakeTrack, EverySectionCarriesLowMiddleAndHighBands) {
         ASSERT_EQ(RunMakeTrack("--from-frame " + std::to_string(start) + " --frames " +
                                std::to_string(frames) + " '" + file + "'"),
                   0);
-        std::vector<uint8_t> bytes = ReadFile(file);
+        std::vector<uint8_t> bytes = FileBytes(file);
 
         // The file the disc reads: MPEG-1 Layer III frames of one bit rate
         // from 128 to 192 kbit/s, joint stereo, exactly the frames asked
@@ -203,7 +193,7 @@ TEST(MakeTrack, EverySectionCarriesLowMiddleAndHighBands) {
 
 // Samples of a WAV file made by make_track (its 44-byte header left out).
 std::vector<int16_t> ReadWavSamples(const std::string& path) {
-    std::vector<uint8_t> bytes = ReadFile(path);
+    std::vector<uint8_t> bytes = FileBytes(path);
     std::vector<int16_t> samples;
     for (size_t i = 44; i + 1 < bytes.size(); i += 2)
         samples.push_back((int16_t)(bytes[i] | (bytes[i + 1] << 8)));

@@ -43,9 +43,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/support/pcm_samples.h"
 
-using Samples = std::vector<int16_t>;
+namespace {
 
 // Samples of one block: one decoded frame of 1152 stereo pairs.
 constexpr int64_t BLOCK_SAMPLES = 2 * 1152;
@@ -67,25 +67,6 @@ constexpr int64_t FADE_PROBE_SAMPLES = 512;
 std::vector<uint8_t> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-// Signed 16-bit little-endian samples from bytes.
-Samples SamplesOf(const std::vector<uint8_t>& bytes) {
-    Samples samples(bytes.size() / 2);
-    for (size_t i = 0; i < samples.size(); i++)
-        samples[i] = (int16_t)(uint16_t)(bytes[2 * i] | bytes[2 * i + 1] << 8);
-    return samples;
-}
-
-// Bytes of the MPEG-1 Layer III frame whose header is at p, or 0 for none.
-int64_t FrameBytes(const std::vector<uint8_t>& file, size_t p) {
-    static const int Kbps[16] = {0,   32,  40,  48,  56,  64,  80,  96,
-                                 112, 128, 160, 192, 224, 256, 320, 0};
-    static const int Rate[4] = {44100, 48000, 32000, 0};
-    if (p + 4 > file.size() || file[p] != 0xFF || (file[p + 1] & 0xFE) != 0xFA) return 0;
-    int kbps = Kbps[file[p + 2] >> 4], rate = Rate[(file[p + 2] >> 2) & 3];
-    if (kbps == 0 || rate == 0) return 0;
-    return 144000 * kbps / rate + ((file[p + 2] >> 1) & 1);
 }
 
 // mp3decode of the track from frame `from` on, without the silent blocks of

@@ -81,7 +81,7 @@ say() { echo "[$label] $*"; }
 exec {display_fd}<> <(:)
 Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
-read -r -t 20 -u "$display_fd" display_number
+read -r -t 120 -u "$display_fd" display_number
 export DISPLAY=":$display_number"
 
 sound_server_start "$server" "$work/server"
@@ -144,6 +144,15 @@ if [[ -z "$window" ]]; then
   exit 1
 fi
 key() { xdotool windowfocus --sync "$window" key "$1" 2>/dev/null || true; }
+# The track's time counts from its first sound at the monitor: on busy cores
+# the loading and the graphics set-up take many seconds after the window
+# opens, and the first stretch must still last SECONDS_PLAYED.
+heard() { [[ -n $(tail -c 17640 "$work/recording.raw" | od -An -v -tx1 | tr -d ' 0\n') ]]; }
+for _ in $(seq 900); do
+  heard && break
+  kill -0 "$disc_pid" 2>/dev/null || break
+  sleep 0.1
+done
 sleep 5
 # What the server holds of the disc's stream.
 say "$(pactl list sink-inputs | sed -n 's/^\s*\(Buffer Latency\|Sink Latency\|Sample Specification\): /\1 /p' | tr '\n' ';')"
