@@ -60,10 +60,55 @@ static void FailSound(const char* message) {
     KeepRunning.store(0);
 }
 
+// Silence for a region of whole blocks, without decoding.
+static void FillSilence(uint8_t* destination, int32_t byteCount) {
+    std::memset(destination, 0, (size_t)byteCount);
+}
+
+// Fills the whole blocks the play cursor has left since the last fill, with fill.
+static void FillLeftBlocks(void (*fill)(uint8_t* destination, int32_t byteCount)) {
+    uint32_t playCursor;
+    if (!GetSoundPlayCursor(AudioStream.buffer, &playCursor)) return;
+    int32_t target = (int32_t)(playCursor % (uint32_t)AudioStream.bufferBytes) / SOUND_BLOCK_BYTES *
+                     SOUND_BLOCK_BYTES;
+    int32_t length = target - AudioStream.writeCursor;
+    if (length < 0) length += AudioStream.bufferBytes;
+    if (length != 0) {
+        void* region1;
+        void* region2;
+        uint32_t bytes1, bytes2;
+        if (LockSoundBuffer(AudioStream.buffer, (uint32_t)AudioStream.writeCursor, (uint32_t)length,
+                            &region1, &bytes1, &region2, &bytes2, 0)) {
+            fill((uint8_t*)region1, (int32_t)bytes1);
+            fill((uint8_t*)region2, (int32_t)bytes2);
+            UnlockSoundBuffer(AudioStream.buffer, region1, bytes1, region2, bytes2);
+        }
+    }
+    AudioStream.writeCursor = target;
+}
+
+// One turn of the streaming thread: the blocks the cursor has left, decoded.
+void StreamingTurn() {
+    FillLeftBlocks(FillBlocks);
+}
+
 // The streaming thread: refills the buffer every 10 ms until the program ends.
 static uint32_t StreamingThread(void*) {
     while (KeepRunning.load(std::memory_order_relaxed) != 0) {
         StreamingTurn();
+        SleepMilliseconds(STREAMING_PERIOD_MS);
+    }
+    // The device plays on until the shutdown stops it, which may take a
+    // while on a busy machine, and nobody refills the ring after this thread:
+    // what the cursor leaves is made silent here, so the ring's old blocks are
+    // never heard a second time. When the sound had faded to silence (the
+    // player's quit), the rest of the fade is played out first, with silence
+    // written behind it for the ring's length and more.
+    const bool faded = FadeRamp.level.load() <= 0 && FadeRamp.step.load() <= 0 &&
+                       !PlaybackCursor.position.load(std::memory_order_relaxed);
+    for (uint32_t start = GetTickCount32();;) {
+        FillLeftBlocks(FillSilence);
+        if (!faded || GetTickCount32() - start >= PLAY_OUT_MS) break;
         SleepMilliseconds(STREAMING_PERIOD_MS);
     }
     return 0;
@@ -103,46 +148,14 @@ void StartSound() {
     ResumeSuspendedThread(AudioStream.thread);
 }
 
-// Gives the thread at most 100 ms to end, then stops the buffer. When the
-// sound had faded out to silence (the player's quit), the buffer still holds
-// the end of the fade, up to 16 blocks that were written but not yet heard:
-// those are played first, with silence written behind them as the thread
-// would, so the quit is heard as a fade-out and not cut off.
+// Gives the thread at most 100 ms to end, more while it plays out a fade to
+// silence (see StreamingThread), then stops the buffer.
 void StopSound() {
-    bool ended = AudioStream.thread && WaitForThread(AudioStream.thread, STOP_WAIT_MS);
-    if (!AudioStream.buffer) return;
-    if (ended && FadeRamp.level.load() <= 0 && FadeRamp.step.load() <= 0 && !PlayingPosition()) {
-        for (uint32_t start = GetTickCount32(); GetTickCount32() - start < PLAY_OUT_MS;) {
-            StreamingTurn();
-            SleepMilliseconds(STREAMING_PERIOD_MS);
-        }
-    }
-    StopSoundBuffer(AudioStream.buffer);
+    if (AudioStream.thread) WaitForThread(AudioStream.thread, STOP_WAIT_MS + PLAY_OUT_MS);
+    if (AudioStream.buffer) StopSoundBuffer(AudioStream.buffer);
 }
 
 // >> the fill loop
-
-// One turn of the streaming thread: fills the blocks the play cursor has left.
-void StreamingTurn() {
-    uint32_t playCursor;
-    if (!GetSoundPlayCursor(AudioStream.buffer, &playCursor)) return;
-    int32_t target = (int32_t)(playCursor % (uint32_t)AudioStream.bufferBytes) / SOUND_BLOCK_BYTES *
-                     SOUND_BLOCK_BYTES;
-    int32_t length = target - AudioStream.writeCursor;
-    if (length < 0) length += AudioStream.bufferBytes;
-    if (length != 0) {
-        void* region1;
-        void* region2;
-        uint32_t bytes1, bytes2;
-        if (LockSoundBuffer(AudioStream.buffer, (uint32_t)AudioStream.writeCursor, (uint32_t)length,
-                            &region1, &bytes1, &region2, &bytes2, 0)) {
-            FillBlocks((uint8_t*)region1, (int32_t)bytes1);
-            FillBlocks((uint8_t*)region2, (int32_t)bytes2);
-            UnlockSoundBuffer(AudioStream.buffer, region1, bytes1, region2, bytes2);
-        }
-    }
-    AudioStream.writeCursor = target;
-}
 
 // Playback has ended: nothing plays until a request with a start is taken.
 static void EndPlayback() {

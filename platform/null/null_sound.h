@@ -31,6 +31,10 @@ void NullSoundSetPlayCursor(uint32_t offset);
 // played while the buffer is stopped. Returns the bytes played.
 uint32_t NullSoundPlay(uint8_t* destination, uint32_t bytes);
 
+// Consumes the ring as a real device does when nobody refills it in time:
+// it plays on whatever the ring holds, written or not.
+uint32_t NullSoundPlayOn(uint8_t* destination, uint32_t bytes);
+
 // True while the buffer created last is playing.
 bool NullSoundPlaying();
 

@@ -67,6 +67,13 @@ uint32_t NullSoundPlay(uint8_t* destination, uint32_t bytes) {
     return ConsumeRing(ring, destination, bytes, true);
 }
 
+// Consumes the ring as a device that plays on whatever it holds.
+uint32_t NullSoundPlayOn(uint8_t* destination, uint32_t bytes) {
+    PlatformSoundBuffer* ring = NullSound.lastBuffer.load();
+    if (!ring || !ring->playing.load(std::memory_order_acquire)) return 0;
+    return ConsumeRing(ring, destination, bytes, false);
+}
+
 // True while the buffer created last is playing.
 bool NullSoundPlaying() {
     PlatformSoundBuffer* ring = NullSound.lastBuffer.load();

@@ -558,4 +558,51 @@ TEST_F(StartSoundTest, PlaysSilenceThenTheStreamTheThreadDecodes) {
     EXPECT_TRUE(WaitForThread(AudioStream.thread, 0));
 }
 
+TEST_F(StartSoundTest, AfterAFadeToSilenceTheEndingThreadLeavesOnlySilence) {
+    std::vector<uint8_t> stream = MakeStream(60, STANDIN_TAGGED);
+    RequestRestart(0, 0, stream.data(), (int32_t)stream.size(), 0);
+    StartSound();
+    ASSERT_EQ(KeepRunning.load(), 1);
+
+    // A listener that hears one block at a time, at about the pace of sound.
+    std::vector<uint8_t> block(SOUND_BLOCK_BYTES);
+    bool playOn = false;
+    auto hearBlock = [&]() {
+        uint32_t got = 0;
+        for (int spin = 0; got < block.size() && spin < 20000; spin++) {
+            const uint32_t piece = (uint32_t)std::min<size_t>(2048, block.size() - got);
+            got += playOn ? NullSoundPlayOn(block.data() + got, piece)
+                          : NullSoundPlay(block.data() + got, piece);
+            if (got < block.size()) SleepMilliseconds(1);
+        }
+        bool silent = true;
+        for (uint8_t byte : block) silent = silent && byte == 0;
+        return silent;
+    };
+    // The 16 silent blocks, some music, then the quit's fade-out to silence.
+    for (int i = 0; i < SOUND_BUFFER_BLOCKS + 4; i++) hearBlock();
+    RequestRestart(4, 0, nullptr, 0, 0);
+    for (int i = 0; i < 2 * SOUND_BUFFER_BLOCKS && PlayingPosition(); i++) hearBlock();
+    ASSERT_EQ(PlayingPosition(), nullptr);
+
+    // The thread ends, and the device plays on whatever the ring holds while
+    // the main thread is busy elsewhere: the rest of the fade, then silence,
+    // never the ring's old music again.
+    KeepRunning.store(0);
+    playOn = true;
+    bool silence = false;
+    for (int i = 0; i < 3 * SOUND_BUFFER_BLOCKS; i++) {
+        const bool silent = hearBlock();
+        SCOPED_TRACE(i);
+        if (silence) {
+            EXPECT_TRUE(silent) << "sound after silence";
+        }
+        silence = silence || silent;
+        SleepMilliseconds(20);
+    }
+    EXPECT_TRUE(silence);
+    EXPECT_TRUE(WaitForThread(AudioStream.thread, 2000));
+    StopSound();
+}
+
 } // namespace
