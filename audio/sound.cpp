@@ -62,7 +62,7 @@ static void FailSound(const char* message) {
 
 // Silence for a region of whole blocks, without decoding.
 static void FillSilence(uint8_t* destination, int32_t byteCount) {
-    std::memset(destination, 0, (size_t)byteCount);
+    if (destination && byteCount > 0) std::memset(destination, 0, (size_t)byteCount);
 }
 
 // Fills the whole blocks the play cursor has left since the last fill, with fill.
