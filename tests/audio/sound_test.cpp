@@ -466,6 +466,12 @@ TEST_F(StreamingTurnTest, FailedLockSkipsTheRegionAndMovesOn) {
 
 // >> start and stop
 
+// Like the program, the sound path never frees its thread: the ended threads
+// of earlier tests stay reachable here (a plain array, which outlives the
+// static destructors that the leak check follows).
+PlatformThread* EndedThreads[16];
+int EndedThreadCount = 0;
+
 class StartSoundTest : public SoundTest {
   protected:
     void SetUp() override {
@@ -474,6 +480,8 @@ class StartSoundTest : public SoundTest {
         RegisterWindowClass("musicdisc", DefaultWindowProcedure, 0x1337);
         MainWindow = CreateMainWindow("musicdisc", "disc", 0, 0, 500, 500);
         AudioStream.buffer = nullptr;
+        if (AudioStream.thread && EndedThreadCount < 16)
+            EndedThreads[EndedThreadCount++] = AudioStream.thread;
         AudioStream.thread = nullptr;
         for (int32_t& peak : PeakLevels) peak = 1234;
     }
