@@ -225,16 +225,25 @@ struct WindowManager {
 
 // Starts openbox and waits up to ten seconds until it manages the display.
 inline WindowManager StartWindowManager() {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
-        execlp("openbox", "openbox", "--sm-disable", (char*)nullptr);
-        _exit(127);
-    }
-    for (int i = 0; i < 200; i++) {
+    // Starts openbox; on a loaded machine it may take many seconds to take
+    // over the screen, and one that gave up (the last one's selection not yet
+    // released) is started again.
+    auto start = []() {
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr))
+                _exit(126);
+            execlp("openbox", "openbox", "--sm-disable", (char*)nullptr);
+            _exit(127);
+        }
+        return pid;
+    };
+    pid_t pid = start();
+    for (int i = 0; i < 600; i++) {
         if (Output("timeout 5 xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
             std::string::npos)
             break;
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid) pid = start();
         Pause(50);
     }
     return {pid};
