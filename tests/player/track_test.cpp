@@ -95,6 +95,12 @@ class TrackLoading : public ::testing::Test {
         RegisterWindowClass("musicdisc", DefaultWindowProcedure, 0);
         MainWindow = CreateMainWindow("musicdisc", "t", 0, 0, 500, 500);
     }
+    // As before a load of its own: no image, a fresh owner window, running.
+    void StartFresh() {
+        ReleaseTrackImage();
+        OpenNullWindow();
+        KeepRunning.store(1);
+    }
     void TearDown() override {
         ReleaseTrackImage();
         ASSERT_TRUE(LeaveScratchDirectory(&scratch));
@@ -355,9 +361,7 @@ TEST_F(TrackLoading, FileShapes) {
     };
     for (const ShapeCase& c : cases) {
         SCOPED_TRACE(c.what);
-        ReleaseTrackImage();
-        OpenNullWindow();
-        KeepRunning.store(1);
+        StartFresh();
         WriteTrack(c.bytes);
         LoadTrack();
         if (c.totalFrames > 0) {
@@ -416,9 +420,7 @@ TEST_F(TrackLoading, TaggedFilesPlayFromTheirFirstFrame) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ReleaseTrackImage();
-        OpenNullWindow();
-        KeepRunning.store(1);
+        StartFresh();
         const Bytes bytes = TenFramesAfter(c.leading);
         WriteTrack(bytes);
         LoadTrack();
@@ -455,9 +457,7 @@ TEST_F(TrackLoading, TheBoxSaysWhetherFramesOfAnotherKindOrNoneWereFound) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ReleaseTrackImage();
-        OpenNullWindow();
-        KeepRunning.store(1);
+        StartFresh();
         WriteTrack(c.bytes);
         LoadTrack();
         EXPECT_EQ(TotalFrames, 0);
@@ -530,9 +530,7 @@ TEST_F(TrackLoading, WhatIsNotARegularFileIsRefusedLikeAMissingOne) {
     };
     for (const std::string shape : shapes) {
         SCOPED_TRACE(shape);
-        ReleaseTrackImage();
-        OpenNullWindow();
-        KeepRunning.store(1);
+        StartFresh();
         std::filesystem::remove(TrackFileName);
         int made = 0;
         if (shape == "directory") made = std::filesystem::create_directory(TrackFileName) ? 0 : -1;

@@ -49,9 +49,7 @@ class EndToEndUnderWindowManager : public EndToEnd {
     // Starts openbox; a fatal failure when it did not come up.
     void UseWindowManager() {
         manager = StartWindowManager();
-        ASSERT_FALSE(Output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") ==
-                     std::string::npos)
-            << "openbox did not start";
+        ASSERT_TRUE(WindowManagerRunning()) << "openbox did not start";
     }
     void TearDown() override {
         EndToEnd::TearDown();

@@ -223,10 +223,16 @@ struct WindowManager {
     pid_t pid; // openbox; 0 when none runs
 };
 
-// Starts openbox and waits up to ten seconds until it manages the display.
+// True while a window manager holds the screen (its check window is set).
+inline bool WindowManagerRunning() {
+    return Output("timeout 5 xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
+           std::string::npos;
+}
+
+// Starts openbox and waits up to half a minute until it manages the display.
 inline WindowManager StartWindowManager() {
-    // Starts openbox; on a loaded machine it may take many seconds to take
-    // over the screen, and one that gave up (the last one's selection not yet
+    // On a loaded machine openbox may take many seconds to take over the
+    // screen, and one that gave up (the last one's selection not yet
     // released) is started again.
     auto start = []() {
         pid_t pid = fork();
@@ -240,9 +246,7 @@ inline WindowManager StartWindowManager() {
     };
     pid_t pid = start();
     for (int i = 0; i < 600; i++) {
-        if (Output("timeout 5 xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
-            std::string::npos)
-            break;
+        if (WindowManagerRunning()) break;
         if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid) pid = start();
         Pause(50);
     }

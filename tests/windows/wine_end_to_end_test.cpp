@@ -652,9 +652,7 @@ class WineEndToEndUnderWindowManager : public WineEndToEnd {
     void SetUp() override {
         WineEndToEnd::SetUp();
         manager = StartWindowManager();
-        ASSERT_NE(Output("timeout 5 xprop -root _NET_SUPPORTING_WM_CHECK").find("window id"),
-                  std::string::npos)
-            << "openbox did not start";
+        ASSERT_TRUE(WindowManagerRunning()) << "openbox did not start";
     }
     void TearDown() override {
         WineEndToEnd::TearDown();
