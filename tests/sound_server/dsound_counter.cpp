@@ -82,6 +82,11 @@ int main(int argc, char** argv) {
         Sleep(10);
     }
     buffer->Stop();
+    // Released before the process ends: Wine's mixer thread may otherwise
+    // still run on the buffer while the process is torn down.
+    buffer->Release();
+    device->Release();
+    CoUninitialize();
     printf("dsound_counter: wrote %lu pairs\n", NextPair);
     return 0;
 }

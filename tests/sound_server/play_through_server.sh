@@ -151,6 +151,12 @@ heard() { [[ -n $(tail -c 17640 "$work/recording.raw" | od -An -v -tx1 | tr -d '
 for _ in $(seq 900); do
   heard && break
   kill -0 "$disc_pid" 2>/dev/null || break
+  # A box instead of sound (no stream could be opened) waits for a click.
+  if grep -q '^\(Ouch\|Oops\)!' "$work/disc.log" 2>/dev/null; then
+    say "the program showed a box instead of playing; it said:"
+    cat "$work/disc.log"
+    exit 1
+  fi
   sleep 0.1
 done
 sleep 5

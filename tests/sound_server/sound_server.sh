@@ -54,6 +54,16 @@ sound_server_start_pipewire() {
   cat > "$dir/config/pipewire/pipewire.conf.d/rate.conf" <<EOF
 context.properties = { default.clock.rate = 44100 default.clock.allowed-rates = [ 44100 ] }
 EOF
+  # WirePlumber looks for no device of the machine (no sound card, camera
+  # or Bluetooth is touched) and so needs no login manager: without one (a
+  # container, a chroot) its Bluetooth part would end it at once.
+  mkdir -p "$dir/config/wireplumber/main.lua.d" "$dir/config/wireplumber/bluetooth.lua.d"
+  cat > "$dir/config/wireplumber/main.lua.d/51-disc.lua" <<EOF
+alsa_monitor.enabled = false
+v4l2_monitor.enabled = false
+libcamera_monitor.enabled = false
+EOF
+  echo 'bluez_monitor.enabled = false' > "$dir/config/wireplumber/bluetooth.lua.d/51-disc.lua"
   local process
   for process in pipewire wireplumber pipewire-pulse; do
     env HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir/config" \
@@ -76,7 +86,17 @@ EOF
   [[ -n $loaded ]] || { echo "sound_server: pipewire-pulse did not load the null sink" >&2; return 1; }
   # The new sink may not yet be one it can make the default: asked again too.
   for _ in $(seq 100); do pactl set-default-sink disc 2>/dev/null && break; sleep 0.1; done
-  sound_server_await pipewire
+  sound_server_await pipewire || return 1
+  # Without WirePlumber no stream is ever linked to the sink: a process that
+  # ended is said at once, with the end of its log.
+  local i names=(pipewire wireplumber pipewire-pulse)
+  for i in 0 1 2; do
+    if ! kill -0 "${sound_server_pids[-3 + i]}" 2>/dev/null; then
+      echo "sound_server: ${names[i]} ended while the server started; its log ends:" >&2
+      tail -n 5 "$dir/${names[i]}.log" >&2
+      return 1
+    fi
+  done
 }
 
 # Starts the named server in DIR (made here).
