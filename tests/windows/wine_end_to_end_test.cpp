@@ -433,12 +433,20 @@ std::string StartAndAwaitPlayer(const std::string& directory, pid_t* pid,
                                 const std::vector<std::string>& environment = {}) {
     *pid = StartDisc(directory, nullptr, environment);
     std::string window = AwaitWindow(DiscTitle);
-    if (window.empty()) return "";
+    if (window.empty()) {
+        std::fprintf(stderr, "no window titled %s appeared\n", DiscTitle);
+        return "";
+    }
+    WindowPixels frame;
     for (int i = 0; i < 120; i++) {
-        WindowPixels frame = ReadWindowPixels(window);
+        frame = ReadWindowPixels(window);
         if (frame.width == 500 && DigitPixels(frame, picture, 48) > 20) return window;
         Pause(250);
     }
+    std::fprintf(stderr,
+                 "the window (%d wide) showed no elapsed time for 30 s; %.0f %% of it "
+                 "matched the player picture\n",
+                 frame.width, frame.width == 500 ? 100 * PictureMatch(frame, picture) : 0.0);
     return "";
 }
 
