@@ -12,8 +12,8 @@
 # block, which would be the disc's own, fails the run.
 #
 # Through PipeWire the disc is held the same way for now: a headless PipeWire
-# without real-time rights on a loaded machine still replaces one graph
-# quantum with silence now and then (1 run in 18 here), each followed
+# (its threads real-time) on a loaded machine still replaces one graph
+# quantum with silence now and then (1 run in 23 here), each followed
 # by as much of the stream skipped, as a stream that ran dry for one cycle.
 #
 # Under Wine, Mesa's software renderer draws on the disc's main thread alone
