@@ -27,3 +27,11 @@ if [[ ! -s "$scratch/display" ]]; then
 fi
 export DISPLAY=":$(cat "$scratch/display")"
 "$@"
+status=$?
+# A failed command shows what the server said meanwhile (a refused client,
+# say), which no program of the test sees.
+if (( status != 0 )) && [[ -s "$scratch/log" ]]; then
+  echo "with_xvfb: the virtual X server's log:" >&2
+  tail -n 20 "$scratch/log" >&2
+fi
+exit "$status"

@@ -56,12 +56,15 @@ constexpr int64_t RESUME_CHECK_BLOCKS = 12;
 // more than any step takes (the longest, about 110 blocks, holds the rest of
 // the track), so only a program that does not do what was asked runs out.
 constexpr int64_t STEP_BLOCKS = 3000;
-// SDL_DISKAUDIODELAY: the disk driver's pause after each device buffer of 512
-// pairs (11.6 ms of sound). 5 ms plays about twice as fast as real time. The
-// streaming thread was measured to keep up even at 2 ms (about 5 times real
-// time) on 2 cores beside 6 busy loops, at normal priority and in the
-// sanitizer build (bench/playback_underrun.sh), so 5 ms leaves a wide margin.
-constexpr int DISK_AUDIO_DELAY_MS = 5;
+// SDL_DISKAUDIODELAY: the disk driver's pause after each device buffer of
+// 4096 pairs (92.9 ms of sound). 40 ms plays about twice as fast as real
+// time. (5 ms, right for a 512-pair buffer, plays a 4096-pair one 18 times as
+// fast: the device then takes 7 of the ring's 16 blocks between two of the
+// streaming thread's 10 ms turns, and a thread a little late lets it play
+// old blocks again.) The streaming thread was measured to keep up at about 5
+// times real time on 2 cores beside 6 busy loops, at normal priority and in
+// the sanitizer build, so twice leaves a wide margin.
+constexpr int DISK_AUDIO_DELAY_MS = 40;
 
 // The byte offset of every frame of the file, from a frame at its start.
 std::vector<size_t> FrameOffsets(const std::vector<uint8_t>& file) {
