@@ -91,6 +91,11 @@ static bool ShowsOnAScreen(const char* driver) {
     return false;
 }
 
+// How often, and how far apart, a named X11 display is asked for before it
+// is taken to be out of reach.
+constexpr int DISPLAY_ATTEMPTS = 10;
+constexpr int DISPLAY_RETRY_MS = 100;
+
 // Says on the terminal why no window can be shown: no display named, or the
 // named one out of reach.
 static void SayWhyThereIsNoDisplay() {
@@ -117,17 +122,27 @@ bool RegisterWindowClass(const char* className, WindowProcedure procedure, int i
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // A click on an inactive window reaches the window procedure as well.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        SayWhyThereIsNoDisplay();
-        return false;
+    // A named X11 display is asked again for up to a second, through SDL's
+    // X11 driver alone: on a busy machine that driver now and then failed to
+    // open a display that answered a moment later (about 1 start in 40 with
+    // the cores loaded), and the program ended with "the window could not be
+    // opened".
+    for (int attempt = 0;; attempt++) {
+        // A driver that draws into memory only (SDL's fallback) would make
+        // the window invisible and the music impossible to stop.
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && ShowsOnAScreen(SDL_GetCurrentVideoDriver()))
+            break;
+        if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        const char* x11 = getenv("DISPLAY");
+        if (!x11 || !*x11 || attempt == DISPLAY_ATTEMPTS - 1) {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+            SayWhyThereIsNoDisplay();
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        SDL_Delay(DISPLAY_RETRY_MS);
     }
-    if (!ShowsOnAScreen(SDL_GetCurrentVideoDriver())) {
-        // SDL fell back to a driver that draws into memory only: the window
-        // would be invisible and the music could never be stopped.
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        SayWhyThereIsNoDisplay();
-        return false;
-    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
     return true;
 }
 
