@@ -72,7 +72,9 @@ TEST(Win32Files, OnlyRegularFilesOpen) {
         PlatformFile* file = OpenFileForReading(c.name);
         EXPECT_EQ(file, nullptr) << c.what;
         if (file) CloseFile(file);
-        if (c.failure >= 0) EXPECT_EQ(LastFileOpenFailure(), c.failure) << c.what;
+        if (c.failure >= 0) {
+            EXPECT_EQ(LastFileOpenFailure(), c.failure) << c.what;
+        }
     }
     CloseHandle(pipe);
 }
