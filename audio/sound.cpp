@@ -149,10 +149,20 @@ void StartSound() {
 }
 
 // Gives the thread at most 100 ms to end, more while it plays out a fade to
-// silence (see StreamingThread), then stops the buffer.
+// silence (see StreamingThread), then stops the buffer. Once the thread has
+// ended nothing else uses the buffer or the device, and both are released:
+// no stream of the system's sound is left open as the process ends (under
+// Wine the PulseAudio driver's thread of a stream still open crashed the
+// process at its end). A thread that has not ended may still be locking the
+// buffer, so then both are left as they are.
 void StopSound() {
-    if (AudioStream.thread) WaitForThread(AudioStream.thread, STOP_WAIT_MS + PLAY_OUT_MS);
+    const bool ended =
+        !AudioStream.thread || WaitForThread(AudioStream.thread, STOP_WAIT_MS + PLAY_OUT_MS);
     if (AudioStream.buffer) StopSoundBuffer(AudioStream.buffer);
+    if (!ended || !AudioStream.device) return;
+    CloseSoundDevice(AudioStream.device, AudioStream.buffer);
+    AudioStream.device = nullptr;
+    AudioStream.buffer = nullptr;
 }
 
 // >> the fill loop

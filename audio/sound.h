@@ -77,7 +77,9 @@ extern RestartRequestRecord RestartRequest;
 // Creates the decoder, the sound buffer and the streaming thread.
 void StartSound();
 
-// Stops the buffer and waits at most 100 ms for the streaming thread.
+// Waits for the streaming thread (at most 100 ms, more while a fade to
+// silence plays out) and stops the buffer; once the thread has ended, the
+// buffer is released and the device closed.
 void StopSound();
 
 // Main thread: asks for a fade-out, then a restart at start (or silence).

@@ -348,6 +348,11 @@ void StopSoundBuffer(PlatformSoundBuffer* buffer);
 // The byte offset in the buffer that is being played. False on failure.
 bool GetSoundPlayCursor(PlatformSoundBuffer* buffer, uint32_t* playCursor);
 
+// Releases the buffer (null: none was made) and closes the device; neither is
+// used again. Only once nothing else can touch them: the caller's own thread
+// is the last user.
+void CloseSoundDevice(PlatformSoundDevice* device, PlatformSoundBuffer* buffer);
+
 // >> Threads
 
 struct PlatformThread; // opaque thread

@@ -38,5 +38,8 @@ uint32_t NullSoundPlayOn(uint8_t* destination, uint32_t bytes);
 // True while the buffer created last is playing.
 bool NullSoundPlaying();
 
+// True once the buffer created last was released with its device.
+bool NullSoundClosed();
+
 // Unlock calls on the buffer created last.
 uint32_t NullSoundUnlockCount();

@@ -21,11 +21,12 @@ struct NullSoundRecord {
     std::atomic<int32_t> failLock;                // LockSoundBuffer returns false
     std::atomic<uint32_t> unlockCount;            // Unlock calls on the last buffer
     std::atomic<PlatformSoundBuffer*> lastBuffer; // the buffer created last
+    std::atomic<int32_t> closed;                  // 1 once the last buffer was released
 };
 static NullSoundRecord NullSound;
 
-// Every buffer made, newest first: like the program's own buffer, none is
-// ever released, and each stays reachable.
+// Every buffer made, newest first: a released buffer is only marked so, and
+// each stays reachable for the test that reads it afterwards.
 struct MadeBuffer {
     PlatformSoundBuffer* buffer; // one buffer
     MadeBuffer* earlier;         // the one made before it
@@ -80,6 +81,11 @@ bool NullSoundPlaying() {
     return ring && ring->playing.load() != 0;
 }
 
+// True once the buffer created last was released.
+bool NullSoundClosed() {
+    return NullSound.closed.load() != 0;
+}
+
 // Unlock calls on the buffer created last.
 uint32_t NullSoundUnlockCount() {
     return NullSound.unlockCount.load();
@@ -100,6 +106,7 @@ PlatformSoundBuffer* CreateSoundBuffer(PlatformSoundDevice* device, const SoundF
     if (!ring) return nullptr;
     MadeBuffers = new MadeBuffer{ring, MadeBuffers};
     NullSound.unlockCount.store(0);
+    NullSound.closed.store(0);
     NullSound.lastBuffer.store(ring);
     return ring;
 }
@@ -133,4 +140,11 @@ void StopSoundBuffer(PlatformSoundBuffer* buffer) {
 bool GetSoundPlayCursor(PlatformSoundBuffer* buffer, uint32_t* playCursor) {
     *playCursor = buffer->playCursor.load(std::memory_order_acquire);
     return true;
+}
+
+// Marks the buffer stopped and released; the pretend device needs no closing.
+void CloseSoundDevice(PlatformSoundDevice*, PlatformSoundBuffer* buffer) {
+    if (!buffer) return;
+    buffer->playing.store(0, std::memory_order_release);
+    if (buffer == NullSound.lastBuffer.load()) NullSound.closed.store(1);
 }

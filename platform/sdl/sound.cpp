@@ -21,7 +21,8 @@
 // thread, refilling every 10 ms, has the ring's other 8.9 blocks (0.23 s)
 // written ahead of what the device takes next.
 //
-// Over: SDL_OpenAudioDevice (no format changes allowed), SDL_PauseAudioDevice.
+// Over: SDL_OpenAudioDevice (no format changes allowed), SDL_PauseAudioDevice,
+// SDL_CloseAudioDevice.
 // Limitations: the play cursor moves one device buffer at a time, and where
 // the sound is heard is estimated as one device buffer behind the copy; a
 // sound server adds its own latency on top of the device buffer.
@@ -242,4 +243,17 @@ bool GetSoundPlayCursor(PlatformSoundBuffer* buffer, uint32_t* playCursor) {
     uint32_t lag = DEVICE_BUFFER_FRAMES * buffer->format.blockAlign % buffer->size;
     *playCursor = played < lag ? 0 : (cursor + buffer->size - lag) % buffer->size;
     return true;
+}
+
+// Closes the device, which ends SDL's audio thread, then frees the ring.
+void CloseSoundDevice(PlatformSoundDevice* device, PlatformSoundBuffer* buffer) {
+    if (device) {
+        SDL_CloseAudioDevice(device->id);
+        delete device;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    if (buffer) {
+        delete[] buffer->bytes;
+        delete buffer;
+    }
 }

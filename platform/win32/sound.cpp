@@ -1,14 +1,14 @@
 // sound.cpp (Win32) - the looping sound buffer over DirectSound: the default
 // device at DSSCL_PRIORITY, one secondary buffer with
 // DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_GLOBALFOCUS, two-region locks, looping
-// play, stop and the play cursor.
+// play, stop, the play cursor, and the release of both at the end.
 //
 // DirectSound mixes the buffer itself; its play cursor moves as the sound is
 // played. COM is initialised on the thread that opens the device.
 //
 // Over: CoInitialize, DirectSoundCreate, SetCooperativeLevel,
 // CreateSoundBuffer, Lock, Unlock, Play(DSBPLAY_LOOPING), Stop,
-// GetCurrentPosition.
+// GetCurrentPosition, Release.
 // Limitations: one device, one buffer; the play cursor's step is the driver's.
 // Depends on: dsound, ole32.
 #include "platform/platform.h"
@@ -112,4 +112,20 @@ bool GetSoundPlayCursor(PlatformSoundBuffer* buffer, uint32_t* playCursor) {
     if (FAILED(buffer->buffer->GetCurrentPosition(&play, nullptr))) return false;
     *playCursor = play;
     return true;
+}
+
+// Release of the buffer, then of the device. Until then DirectSound keeps its
+// stream of the system's sound open, and with it the threads that feed it:
+// under Wine, the PulseAudio driver's timer thread of a stream still open
+// when the process ends is cut off inside a system call and crashed the
+// process as it ended.
+void CloseSoundDevice(PlatformSoundDevice* device, PlatformSoundBuffer* buffer) {
+    if (buffer) {
+        buffer->buffer->Release();
+        delete buffer;
+    }
+    if (device) {
+        device->device->Release();
+        delete device;
+    }
 }

@@ -68,6 +68,12 @@ TEST(SdlSound, DiskDriverRecordsTheRingInOrder) {
     while (start < recorded.size() && recorded[start] == 0) start++;
     ASSERT_GE(recorded.size() - start, (size_t)stopped);
     for (uint32_t i = 0; i < stopped; i++) ASSERT_EQ(recorded[start + i], ring[i]) << i;
+
+    // Closed, the device can be opened again (and closed without a buffer).
+    CloseSoundDevice(device, buffer);
+    device = CreateSoundDevice(nullptr);
+    ASSERT_NE(device, nullptr);
+    CloseSoundDevice(device, nullptr);
 }
 
 TEST(SdlSound, NoUsableDeviceGivesNull) {

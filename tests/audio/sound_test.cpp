@@ -564,6 +564,28 @@ TEST_F(StartSoundTest, PlaysSilenceThenTheStreamTheThreadDecodes) {
     StopSound();
     EXPECT_FALSE(NullSoundPlaying());
     EXPECT_TRUE(WaitForThread(AudioStream.thread, 0));
+    EXPECT_TRUE(NullSoundClosed());
+    EXPECT_EQ(AudioStream.buffer, nullptr);
+    EXPECT_EQ(AudioStream.device, nullptr);
+}
+
+TEST_F(StartSoundTest, AThreadThatHasNotEndedKeepsTheBufferItWritesTo) {
+    std::vector<uint8_t> stream = MakeStream(40, STANDIN_TAGGED);
+    RequestRestart(0, 0, stream.data(), (int32_t)stream.size(), 0);
+    StartSound();
+    ASSERT_EQ(KeepRunning.load(), 1);
+
+    // Still asked to run, the thread outlives the wait: the buffer stops but
+    // stays, since the thread may lock it at any moment.
+    StopSound();
+    EXPECT_FALSE(NullSoundPlaying());
+    EXPECT_FALSE(NullSoundClosed());
+    EXPECT_NE(AudioStream.buffer, nullptr);
+
+    KeepRunning.store(0);
+    ASSERT_TRUE(WaitForThread(AudioStream.thread, 2000));
+    StopSound();
+    EXPECT_TRUE(NullSoundClosed());
 }
 
 TEST_F(StartSoundTest, AfterAFadeToSilenceTheEndingThreadLeavesOnlySilence) {

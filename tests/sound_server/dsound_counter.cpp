@@ -82,8 +82,9 @@ int main(int argc, char** argv) {
         Sleep(10);
     }
     buffer->Stop();
-    // Released before the process ends: Wine's mixer thread may otherwise
-    // still run on the buffer while the process is torn down.
+    // Released before the process ends: with the stream still open, Wine's
+    // PulseAudio driver's timer thread is cut off inside a system call as
+    // the process ends, and the process crashed.
     buffer->Release();
     device->Release();
     CoUninitialize();

@@ -93,6 +93,10 @@ mkdir -p "$work/disc"
 # driver, and only the disc itself in the directory it runs in.
 if [[ $disc == wine ]]; then
   export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # Mesa's software renderer draws on the program's own thread: its worker
+  # threads would compete with Wine's sound threads, which Wine runs at
+  # normal priority (run_sound_server_tests.sh). LP_NUM_THREADS=N overrides.
+  export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
   export HOME="$work/home"
   mkdir -p "$HOME"
   timeout 300 "$wine" wineboot -i >/dev/null 2>&1

@@ -16,19 +16,18 @@
 # quantum with silence now and then (1 run in 23 here), each followed
 # by as much of the stream skipped, as a stream that ran dry for one cycle.
 #
-# Under Wine with the disc's cores busy, Mesa's software renderer's worker
-# threads crowd out Wine's sound threads, which Wine runs at normal priority
-# (README, Windows). Drawn on the main thread alone (LP_NUM_THREADS=0) the
-# loss fell to the counter's, but musicdisc.exe then ended with SIGSEGV in 2
-# of 3 runs of the test command, so Mesa keeps its threads and that run is
-# made and its findings shown, but it does not fail the test.
+# Under Wine, Mesa's software renderer draws on the disc's main thread alone
+# (LP_NUM_THREADS=0, play_through_server.sh): its two worker threads
+# otherwise take 40 % of a core each beside Wine's PulseAudio and
+# DirectSound threads, which Wine runs at normal priority, and the loss grows
+# from the counter's to several times that (README, Windows). A machine with
+# a GPU has no such threads; what is held is the disc's sound path, on busy
+# cores as on idle ones.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-busy_counts=1
 if [[ "${2:-}" == wine || "${1:-}" == pipewire ]]; then
   export CHECK_OPTIONS="${CHECK_OPTIONS:---allow-dropouts --max-jump 1152}"
 fi
-[[ "${2:-}" == wine ]] && busy_counts=0
 
 # The cores this process may use, one number a line.
 allowed_cores() {
@@ -62,8 +61,4 @@ else
   busy_status=$?
 fi
 cat "$log/idle" "$log/busy"
-if (( busy_counts == 0 && busy_status != 0 )); then
-  echo "(the run on busy cores under Wine is shown, not held: see the README)"
-  busy_status=0
-fi
 (( idle_status == 0 && busy_status == 0 ))
