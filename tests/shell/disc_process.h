@@ -112,15 +112,24 @@ inline void RemoveDirectory(const std::string& directory) {
 }
 
 // Ends a program that is still running (a test that stopped early) and
-// removes its directory; with showOutput, first prints what the program
-// wrote and the window tree.
+// removes its directory; with showOutput, first prints whether the program
+// still ran (or how it had ended), what it wrote and the window tree.
 inline void EndDisc(DiscProcess* disc, bool showOutput) {
+    bool running = false;
+    std::string state = "not started";
+    if (disc->pid > 0) {
+        int status = 0;
+        running = waitpid(disc->pid, &status, WNOHANG) == 0;
+        state = running               ? "still running"
+                : WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                      : "ended with status " + std::to_string(WEXITSTATUS(status));
+    }
     if (showOutput && !disc->directory.empty()) {
-        printf("program output:\n%s\nwindows:\n%s\n",
+        printf("program: %s\nprogram output:\n%s\nwindows:\n%s\n", state.c_str(),
                Output("cat '" + disc->directory + "/disc.log'").c_str(),
                Output("timeout 5 xwininfo -root -tree").c_str());
     }
-    if (disc->pid > 0 && waitpid(disc->pid, nullptr, WNOHANG) == 0) {
+    if (running) {
         kill(disc->pid, SIGKILL);
         waitpid(disc->pid, nullptr, 0);
     }
