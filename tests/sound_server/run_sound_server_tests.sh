@@ -13,7 +13,7 @@
 #
 # Through PipeWire the disc is held the same way for now: a headless PipeWire
 # (its threads real-time) on a loaded machine still replaces one graph
-# quantum with silence now and then (1 run in 23 here), each followed
+# quantum with silence now and then (1 run in 39 here), each followed
 # by as much of the stream skipped, as a stream that ran dry for one cycle.
 #
 # Under Wine, Mesa's software renderer draws on the disc's main thread alone
