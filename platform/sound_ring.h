@@ -51,6 +51,12 @@ inline PlatformSoundBuffer* CreateRing(const SoundFormat* format, uint32_t size)
     return ring;
 }
 
+// Frees a ring that CreateRing made; no consumer or filler may use it any more.
+inline void DestroyRing(PlatformSoundBuffer* ring) {
+    delete[] ring->bytes;
+    delete ring;
+}
+
 // Gives the span of bytes from offset as up to two regions of the ring.
 inline bool LockRing(PlatformSoundBuffer* ring, uint32_t offset, uint32_t bytes, void** region1,
                      uint32_t* bytes1, void** region2, uint32_t* bytes2, uint32_t flags) {

@@ -252,8 +252,5 @@ void CloseSoundDevice(PlatformSoundDevice* device, PlatformSoundBuffer* buffer) 
         delete device;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
-    if (buffer) {
-        delete[] buffer->bytes;
-        delete buffer;
-    }
+    if (buffer) DestroyRing(buffer);
 }
