@@ -532,25 +532,44 @@ TEST_F(EndToEnd, DisplayWithoutOpenGLShowsOuchAndEndsWithFailure) {
     char pattern[] = "/tmp/disc_noglx_XXXXXX";
     std::string scratch = mkdtemp(pattern);
     std::string displayFile = scratch + "/display";
-    pid_t server = fork();
-    if (server == 0) {
-        int out = open(displayFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || dup2(out, 3) < 0) _exit(126);
-        if (!freopen("/dev/null", "w", stderr)) _exit(126);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               "-extension", "GLX", (char*)nullptr);
-        _exit(127);
-    }
+    // The server picks a free display itself; one that another server holds
+    // unseen makes it give up, and then other displays are tried by number
+    // (as tools/xvfb.bash does).
+    pid_t server = -1;
     std::string number;
-    for (int i = 0; i < 200 && number.find('\n') == std::string::npos; i++) {
-        Pause(50);
-        number = Output("cat '" + displayFile + "'");
+    for (int attempt = 0; attempt < 8 && number.empty(); attempt++) {
+        std::string chosen = ":" + std::to_string(100 + (getpid() * 7 + attempt * 613) % 5000);
+        server = fork();
+        if (server == 0) {
+            int out = open(displayFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || dup2(out, 3) < 0) _exit(126);
+            if (!freopen("/dev/null", "w", stderr)) _exit(126);
+            if (attempt == 0) {
+                execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24",
+                       "-nolisten", "tcp", "-extension", "GLX", (char*)nullptr);
+            } else {
+                execlp("Xvfb", "Xvfb", chosen.c_str(), "-displayfd", "3", "-screen", "0",
+                       "1024x768x24", "-nolisten", "tcp", "-extension", "GLX", (char*)nullptr);
+            }
+            _exit(127);
+        }
+        for (int i = 0; i < 400 && number.find('\n') == std::string::npos; i++) {
+            Pause(50);
+            number = Output("cat '" + displayFile + "'");
+            if (number.empty() && waitpid(server, nullptr, WNOHANG) == server) {
+                server = -1;
+                break;
+            }
+        }
+        if (number.find('\n') == std::string::npos) {
+            number.clear();
+            if (server > 0) {
+                kill(server, SIGTERM);
+                waitpid(server, nullptr, 0);
+            }
+        }
     }
-    if (number.empty()) {
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
-        RemoveDirectory(scratch);
-    }
+    if (number.empty()) RemoveDirectory(scratch);
     ASSERT_FALSE(number.empty()) << "no X server without GLX";
     const char* previous = getenv("DISPLAY");
     std::string previousDisplay = previous ? previous : "";

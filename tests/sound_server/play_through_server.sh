@@ -52,6 +52,7 @@ second_section=3104
 track_frames=$((second_section + 400))
 
 source "$here/sound_server.sh"
+source "$root/tools/xvfb.bash"
 
 work=$(mktemp -d /tmp/musicdisc-sound.XXXXXX)
 xvfb_pid= parec_pid= disc_pid=
@@ -68,7 +69,7 @@ finish() {
   fi
   [[ -n "$parec_pid" ]] && kill "$parec_pid" 2>/dev/null
   sound_server_stop
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  stop_xvfb
   if [[ -n "${KEEP:-}" ]]; then echo "kept $work"; else rm -rf "$work"; fi
 }
 trap finish EXIT
@@ -77,12 +78,7 @@ trap 'exit 143' TERM INT
 label="$server/$disc${LOAD:+ with $load busy loops on cores $cpus}"
 say() { echo "[$label] $*"; }
 
-# A virtual X server on a free display.
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r -t 120 -u "$display_fd" display_number
-export DISPLAY=":$display_number"
+start_xvfb
 
 sound_server_start "$server" "$work/server"
 

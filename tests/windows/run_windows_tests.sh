@@ -11,6 +11,7 @@
 # gives Wine a sound device and records what it played.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tools/xvfb.bash
 
 linux_build=${1:?usage: run_windows_tests.sh LINUX_BUILD WINDOWS_BUILD}
 windows_build=${2:?usage: run_windows_tests.sh LINUX_BUILD WINDOWS_BUILD}
@@ -27,7 +28,7 @@ xvfb_pid=
 # Ends the Wine server and the X server of this run and removes its files.
 clean_up() {
   WINEPREFIX="$work/prefix" timeout 20 "$wineserver" -k 2>/dev/null || true
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  stop_xvfb
   rm -rf "$work"
 }
 trap clean_up EXIT
@@ -39,12 +40,7 @@ cat > "$HOME/.asoundrc" <<ASOUND
 pcm.!default { type file; slave.pcm "null"; file "$work/unit_sound.wav"; format "wav" }
 ASOUND
 
-# A virtual X server on a free display.
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r -t 120 -u "$display_fd" display_number
-export DISPLAY=":$display_number"
+start_xvfb
 
 echo "== Wine prefix (wineboot)"
 timeout 300 "$wine" wineboot -i >/dev/null 2>&1
