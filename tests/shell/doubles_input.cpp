@@ -19,7 +19,6 @@ int16_t WindowX = 0;
 int16_t WindowY = 0;
 WindowHandle MainWindow = nullptr;
 int32_t PlayerState = PS_PLAYING;
-SceneClockRecord SceneClock;
 
 // Records the command.
 void PlayerCommand(int32_t command) {
