@@ -10,6 +10,7 @@
 #include "scenes/scheduler.h"
 #include "shell/entry.h"
 #include "shell/input.h"
+#include "shell/window_size.h"
 
 std::vector<std::string> InputEvents;
 
