@@ -9,7 +9,7 @@
 
 #include "audio/levels.h"
 #include "platform/gl.h"
-#include "scenes/scheduler.h"
+#include "scenes/scene_clock.h"
 
 KnotRingRecord KnotRing[KNOT_RINGS];
 SwellFieldRecord SwellField;

@@ -13,7 +13,7 @@
 
 #include "audio/levels.h"
 #include "platform/gl.h"
-#include "scenes/scheduler.h"
+#include "scenes/scene_clock.h"
 
 float LatitudeCos[LATITUDE_COUNT];
 float LatitudeSin[LATITUDE_COUNT];

@@ -18,7 +18,7 @@
 
 #include "audio/levels.h"
 #include "platform/gl.h"
-#include "scenes/scheduler.h"
+#include "scenes/scene_clock.h"
 
 // >> Honeycomb
 

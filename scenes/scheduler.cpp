@@ -70,7 +70,6 @@ void EmptySetUp() {}
 
 // >> Random scene order
 
-SceneClockRecord SceneClock;
 RandomStateRecord RandomState;
 
 // s2 is seeded 0 and stays 0; the first output is thrown away.

@@ -1,8 +1,11 @@
-// scheduler.h - the scene table, the scene-order random generator and the
-// scene clock: a random scene every 20 seconds with its cross-fade.
+// scheduler.h - the scene table, the scene-order random generator and what
+// runs the scene clock (scene_clock.h): a random scene every 20 seconds with
+// its cross-fade.
 #pragma once
 
 #include <cstdint>
+
+#include "scenes/scene_clock.h"
 
 // One row of the scene table.
 struct SceneEntry {
@@ -17,24 +20,6 @@ extern const SceneEntry SceneTable[SCENE_COUNT + 1];
 
 // The set-up of a scene that needs none.
 void EmptySetUp();
-
-// The scene time, fades and schedule; main thread only.
-struct SceneClockRecord {
-    uint32_t startTick;      // tick at the end of start-up
-    float time;              // seconds since startTick
-    float controlTime;       // copy of time for the control colour animation
-    float frameDelta;        // time minus its previous value
-    int32_t showActive;      // 1 while the schedule runs
-    uint32_t sceneCount;     // table rows counted at start-up (12)
-    int32_t currentScene;    // row drawn now
-    int32_t nextScene;       // row that follows; already chosen
-    uint32_t lastSwitchTick; // tick at which the current scene was due to start
-    uint32_t nextSwitchTick; // tick of the next switch; 0xFFFFFFFF: held
-    float fadeIn;            // 0..1
-    float fadeOut;           // 0..1
-    float visibility;        // min(fadeIn, fadeOut)
-};
-extern SceneClockRecord SceneClock;
 
 // The taus88 generator's state.
 struct RandomStateRecord {

@@ -9,7 +9,7 @@
 
 #include "audio/levels.h"
 #include "platform/gl.h"
-#include "scenes/scheduler.h"
+#include "scenes/scene_clock.h"
 
 SceneVertex RingStackVertices[RING_STACK_VERTEX_COUNT];
 uint32_t RingStackIndices[RING_STACK_INDEX_COUNT];

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "audio/sound.h"
+#include "common/shared_values.h"
 #include "gfx/frame_image.h"
 #include "gfx/render_state.h"
 #include "gfx/shader.h"
@@ -19,7 +20,6 @@
 #include "scenes/geometry.h"
 #include "scenes/room.h"
 #include "scenes/scheduler.h"
-#include "shell/entry.h"
 #include "shell/input.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // the screen with its GL context, runs the start-up of every subsystem in its
 // fixed order, turns the main loop (messages, player, scene clock, frame,
 // swap, 10 ms sleep) while KeepRunning is set, and shuts the sound and the
-// window down. Also owns the double-size mode of the window.
+// window down.
 //
 // A failed start-up step (missing track, no sound device) clears KeepRunning;
 // the remaining set-up still runs, the main loop is skipped, the shutdown
@@ -193,20 +193,6 @@ static void RunLoopTurn() {
         SwapWindowBuffers(MainWindow);
     }
     SleepMilliseconds(10);
-}
-
-void ToggleDoubleSize() {
-    WindowRect rect = {};
-    GetWindowRectangle(MainWindow, &rect);
-    if (SizeFactor == 1) {
-        SetWindowPlacement(MainWindow, HWND_NO_INSERT, rect.left - 250, rect.top - 250, 1000, 1000,
-                           SWP_NOZORDER);
-        SizeFactor = 2;
-    } else {
-        SetWindowPlacement(MainWindow, HWND_NO_INSERT, rect.left + 250, rect.top + 250, 500, 500,
-                           SWP_NOZORDER);
-        SizeFactor = 1;
-    }
 }
 
 // >> Whole run

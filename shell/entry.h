@@ -18,6 +18,3 @@ void PumpMessages();
 
 // The graphics set-up of the start-up sequence.
 void InitGraphics();
-
-// Switches between the 500 x 500 and the 1000 x 1000 window, keeping its centre.
-void ToggleDoubleSize();

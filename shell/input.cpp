@@ -12,12 +12,13 @@
 // either window size.
 #include "shell/input.h"
 
+#include "common/shared_values.h"
 #include "gfx/render_state.h"
 #include "gfx/shader.h"
 #include "platform/gl.h"
 #include "player/player.h"
 #include "scenes/scheduler.h"
-#include "shell/entry.h"
+#include "shell/window_size.h"
 
 // >> Control table
 

@@ -23,7 +23,6 @@ int32_t PlayerState = PS_STOPPED;
 PlayerPositionRecord PlayerPosition;
 int32_t TotalFrames = 0;
 FadeRampRecord FadeRamp;
-SceneClockRecord SceneClock;
 int32_t ShaderEnabled = 0;
 uint32_t ReflectionProgram = 0;
 int32_t ReflexLocation = -1;

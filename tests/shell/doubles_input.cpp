@@ -10,6 +10,7 @@
 #include "scenes/scheduler.h"
 #include "shell/entry.h"
 #include "shell/input.h"
+#include "shell/window_size.h"
 
 std::vector<std::string> InputEvents;
 
@@ -19,7 +20,6 @@ int16_t WindowX = 0;
 int16_t WindowY = 0;
 WindowHandle MainWindow = nullptr;
 int32_t PlayerState = PS_PLAYING;
-SceneClockRecord SceneClock;
 
 // Records the command.
 void PlayerCommand(int32_t command) {

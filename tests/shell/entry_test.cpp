@@ -20,6 +20,7 @@
 #include "player/track.h"
 #include "scenes/scheduler.h"
 #include "shell/entry.h"
+#include "shell/window_size.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
