@@ -538,7 +538,9 @@ TEST_F(EndToEnd, DisplayWithoutOpenGLShowsOuchAndEndsWithFailure) {
     pid_t server = -1;
     std::string number;
     for (int attempt = 0; attempt < 8 && number.empty(); attempt++) {
-        std::string chosen = ":" + std::to_string(100 + (getpid() * 7 + attempt * 613) % 5000);
+        // (Appended, not concatenated: GCC 12 warns falsely of an overlap in ":" + string.)
+        std::string chosen = ":";
+        chosen += std::to_string(100 + (getpid() * 7 + attempt * 613) % 5000);
         server = fork();
         if (server == 0) {
             int out = open(displayFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
