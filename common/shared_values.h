@@ -1,9 +1,9 @@
 // shared_values.h - the process-wide values that several subsystems read:
 // the run flag, the main window and its size and position, and the player's
 // state. They are declared here, below every reader, so that the sound path
-// and the player need not reach up into the shell; the shell defines and
-// writes the window values and the run flag (shell/entry.cpp), the player its
-// state (player/player.cpp).
+// and the player need not reach up into the shell, and defined beside them
+// (shared_values.cpp); the shell writes the window values and the run flag,
+// the player its state.
 //
 // Threads: KeepRunning is read by both threads and written by the main thread
 // only (a relaxed atomic: once cleared it is never set again). Every other

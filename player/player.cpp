@@ -12,7 +12,6 @@
 #include "common/shared_values.h"
 #include "scenes/scheduler.h"
 
-int32_t PlayerState;
 PlayerPositionRecord PlayerPosition;
 
 // Fade lengths in frames.

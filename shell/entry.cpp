@@ -33,12 +33,6 @@
 #include "shell/compose.h"
 #include "shell/input.h"
 
-std::atomic<int32_t> KeepRunning{1};
-int32_t SizeFactor = 1;
-int16_t WindowX = 0;
-int16_t WindowY = 0;
-WindowHandle MainWindow = nullptr;
-
 // The rendering context on the main window; released at shutdown.
 static PlatformGLContext* RenderingContext = nullptr;
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "audio/levels.h"
+#include "common/shared_values.h"
 #include "platform/null/null_sound.h"
 #include "platform/null/null_window.h"
 #include "player/track.h"
-#include "shell/entry.h"
 #include "tests/audio/doubles_decoder.h"
 
 namespace {

@@ -15,10 +15,10 @@
 
 #include "audio/levels.h"
 #include "audio/sound.h"
+#include "common/shared_values.h"
 #include "platform/null/null_sound.h"
 #include "player/player.h"
 #include "player/track.h"
-#include "shell/entry.h"
 #include "tests/audio/doubles_decoder.h"
 
 namespace {

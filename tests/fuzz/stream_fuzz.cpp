@@ -11,9 +11,9 @@
 
 #include "audio/levels.h"
 #include "audio/sound.h"
+#include "common/shared_values.h"
 #include "player/player.h"
 #include "player/track.h"
-#include "shell/entry.h"
 #include "tests/fuzz/fuzz_input.h"
 
 // Steps of the script, one byte each.

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "audio/sound.h"
+#include "common/shared_values.h"
 #include "player/track.h"
-#include "shell/entry.h"
 #include "tests/player/doubles_scheduler.h"
 
 namespace {

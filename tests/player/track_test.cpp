@@ -13,9 +13,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/shared_values.h"
 #include "platform/null/null_window.h"
 #include "player/track.h"
-#include "shell/entry.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/tagged_files.h"
 

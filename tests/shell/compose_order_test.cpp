@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "audio/sound.h"
+#include "common/shared_values.h"
 #include "gfx/frame_image.h"
 #include "gfx/render_state.h"
 #include "gfx/shader.h"
@@ -16,7 +17,6 @@
 #include "scenes/room.h"
 #include "scenes/scheduler.h"
 #include "shell/compose.h"
-#include "shell/entry.h"
 #include "tests/shell/doubles_compose.h"
 #include "tests/support/gl_recorder.h"
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "audio/sound.h"
+#include "common/shared_values.h"
 #include "gfx/frame_image.h"
 #include "gfx/render_state.h"
 #include "platform/gl.h"
@@ -21,7 +22,6 @@
 #include "scenes/room.h"
 #include "scenes/scheduler.h"
 #include "shell/compose.h"
-#include "shell/entry.h"
 #include "tests/gfx/gl_window.h"
 #include "tests/gfx/overlay_layout.h"
 #include "tests/shell/doubles_compose.h"

@@ -5,6 +5,7 @@
 #include "tests/shell/doubles_compose.h"
 
 #include "audio/sound.h"
+#include "common/shared_values.h"
 #include "gfx/render_state.h"
 #include "gfx/shader.h"
 #include "gfx/text.h"
@@ -12,14 +13,11 @@
 #include "player/player.h"
 #include "player/track.h"
 #include "scenes/scheduler.h"
-#include "shell/entry.h"
 #include "shell/input.h"
 
 void (*StandInMark)(const char* what, double value) = nullptr;
 void (*StandInSceneDraw)(int32_t scene) = nullptr;
 
-int32_t SizeFactor = 1;
-int32_t PlayerState = PS_STOPPED;
 PlayerPositionRecord PlayerPosition;
 int32_t TotalFrames = 0;
 FadeRampRecord FadeRamp;

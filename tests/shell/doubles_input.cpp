@@ -1,25 +1,18 @@
-// doubles_input.cpp - recording doubles of the player command, the shell's
-// process-wide values and window-size toggle, and the scene clock's hold and
-// skip, for the window procedure's tests (see input_doubles.h).
+// doubles_input.cpp - recording doubles of the player command, the window-size
+// toggle and the scene schedule's hold and skip, and the start values of the
+// process-wide values, for the window procedure's tests (see input_doubles.h).
 #include <string>
 
+#include "common/shared_values.h"
 #include "gfx/shader.h"
 #include "input_doubles.h"
 #include "platform/null/null_window.h"
 #include "player/player.h"
 #include "scenes/scheduler.h"
-#include "shell/entry.h"
 #include "shell/input.h"
 #include "shell/window_size.h"
 
 std::vector<std::string> InputEvents;
-
-std::atomic<int32_t> KeepRunning{1};
-int32_t SizeFactor = 1;
-int16_t WindowX = 0;
-int16_t WindowY = 0;
-WindowHandle MainWindow = nullptr;
-int32_t PlayerState = PS_PLAYING;
 
 // Records the command.
 void PlayerCommand(int32_t command) {

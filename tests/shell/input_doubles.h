@@ -1,5 +1,5 @@
 // input_doubles.h - recording stand-ins for what the window procedure calls
-// in the player, the shell's start-up unit and the scene clock, appended to
+// in the player, the window's double size and the scene schedule, appended to
 // one log; the window calls are recorded by the null window backend.
 #pragma once
 

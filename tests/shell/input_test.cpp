@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/shared_values.h"
 #include "gfx/render_state.h"
 #include "gfx/shader.h"
 #include "input_doubles.h"
@@ -13,7 +14,6 @@
 #include "platform/null/null_window.h"
 #include "player/player.h"
 #include "scenes/scheduler.h"
-#include "shell/entry.h"
 #include "shell/input.h"
 #include "tests/support/gl_recorder.h"
 
