@@ -7,13 +7,13 @@
 #include <cstdint>
 
 #include "audio/levels.h"
+#include "harness/allocation_count.h"
+#include "harness/gl_recorder.h"
+#include "harness/scene_fixture.h"
 #include "scenes/knot_tube.h"
 #include "scenes/lathe_scenes.h"
 #include "scenes/scheduler.h"
 #include "scenes/torus_scenes.h"
-#include "tests/scenes/scene_test_support.h"
-#include "tests/support/allocation_count.h"
-#include "tests/support/gl_recorder.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <cstdint>
 
 #include "audio/levels.h"
+#include "harness/allocation_count.h"
+#include "harness/gl_recorder.h"
+#include "harness/scene_fixture.h"
 #include "scenes/lattice_scenes.h"
 #include "scenes/six_sided_scenes.h"
-#include "tests/scenes/scene_test_support.h"
-#include "tests/support/allocation_count.h"
-#include "tests/support/gl_recorder.h"
 
 namespace {
 

@@ -6,12 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "audio/levels.h"
 #include "audio/sound.h"
 #include "mp3/decoder.h"
-#include "tests/mp3/mp3_test_util.h"
 
 namespace {
 
@@ -20,7 +21,8 @@ constexpr size_t PADDING = 4096;
 
 // The benchmark's stream followed by its padding; empty when it cannot be read.
 std::vector<uint8_t> LoadStream() {
-    std::vector<uint8_t> bytes = LoadFile(STREAMING_BENCH_STREAM);
+    std::ifstream in(STREAMING_BENCH_STREAM, std::ios::binary);
+    std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
     if (!bytes.empty()) bytes.resize(bytes.size() + PADDING, 0);
     return bytes;
 }

@@ -8,9 +8,9 @@
 
 #include "gfx/frame_image.h"
 #include "gfx/render_state.h"
+#include "harness/gl_recorder.h"
 #include "platform/gl.h"
 #include "tests/gfx/overlay_layout.h"
-#include "tests/support/gl_recorder.h"
 
 namespace {
 

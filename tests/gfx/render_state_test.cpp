@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "gfx/render_state.h"
+#include "harness/gl_recorder.h"
 #include "platform/gl.h"
-#include "tests/support/gl_recorder.h"
 
 namespace {
 

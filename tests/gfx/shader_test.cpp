@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "gfx/shader.h"
-#include "tests/support/gl_recorder.h"
+#include "harness/gl_recorder.h"
 
 namespace {
 

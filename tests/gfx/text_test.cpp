@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "gfx/text.h"
+#include "harness/gl_recorder.h"
 #include "platform/gl.h"
 #include "player/track.h"
-#include "tests/support/gl_recorder.h"
 
 namespace {
 

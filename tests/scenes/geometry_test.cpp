@@ -8,8 +8,8 @@
 #include <set>
 #include <utility>
 
+#include "harness/scene_fixture.h"
 #include "scenes/geometry.h"
-#include "tests/scenes/scene_test_support.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "harness/gl_recorder.h"
+#include "harness/scene_fixture.h"
 #include "platform/gl.h"
 #include "scenes/knot_tube.h"
 #include "scenes/scheduler.h"
-#include "tests/scenes/scene_test_support.h"
-#include "tests/support/gl_recorder.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <cmath>
 
+#include "harness/gl_recorder.h"
+#include "harness/scene_fixture.h"
 #include "platform/gl.h"
 #include "scenes/lathe_scenes.h"
 #include "scenes/scheduler.h"
-#include "tests/scenes/scene_test_support.h"
-#include "tests/support/gl_recorder.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "audio/levels.h"
+#include "harness/gl_recorder.h"
+#include "harness/scene_fixture.h"
 #include "platform/gl.h"
 #include "scenes/lattice_scenes.h"
-#include "tests/scenes/scene_test_support.h"
-#include "tests/support/gl_recorder.h"
 
 namespace {
 

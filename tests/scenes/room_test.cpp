@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "gfx/render_state.h"
+#include "harness/gl_recorder.h"
 #include "platform/gl.h"
 #include "scenes/room.h"
-#include "tests/support/gl_recorder.h"
 
 namespace {
 

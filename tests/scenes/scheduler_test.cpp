@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "audio/sound.h"
+#include "harness/scene_fixture.h"
 #include "platform/null/null_window.h"
 #include "player/player.h"
 #include "scenes/knot_tube.h"
 #include "scenes/lathe_scenes.h"
 #include "scenes/scheduler.h"
 #include "scenes/torus_scenes.h"
-#include "tests/scenes/scene_test_support.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "audio/levels.h"
+#include "harness/gl_recorder.h"
+#include "harness/scene_fixture.h"
 #include "platform/gl.h"
 #include "scenes/six_sided_scenes.h"
-#include "tests/scenes/scene_test_support.h"
-#include "tests/support/gl_recorder.h"
 
 namespace {
 

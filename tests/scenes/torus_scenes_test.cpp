@@ -6,11 +6,11 @@
 #include <cmath>
 
 #include "audio/levels.h"
+#include "harness/gl_recorder.h"
+#include "harness/scene_fixture.h"
 #include "platform/gl.h"
 #include "scenes/scheduler.h"
 #include "scenes/torus_scenes.h"
-#include "tests/scenes/scene_test_support.h"
-#include "tests/support/gl_recorder.h"
 
 namespace {
 

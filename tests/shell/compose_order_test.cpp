@@ -11,6 +11,7 @@
 #include "gfx/frame_image.h"
 #include "gfx/render_state.h"
 #include "gfx/shader.h"
+#include "harness/gl_recorder.h"
 #include "platform/gl.h"
 #include "player/player.h"
 #include "player/track.h"
@@ -18,7 +19,6 @@
 #include "scenes/scheduler.h"
 #include "shell/compose.h"
 #include "tests/shell/doubles_compose.h"
-#include "tests/support/gl_recorder.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include "common/shared_values.h"
 #include "gfx/render_state.h"
 #include "gfx/shader.h"
+#include "harness/gl_recorder.h"
 #include "input_doubles.h"
 #include "platform/gl.h"
 #include "platform/null/null_window.h"
 #include "player/player.h"
 #include "scenes/scheduler.h"
 #include "shell/input.h"
-#include "tests/support/gl_recorder.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // (feenableexcept, fedisableexcept), which the scene tests use to make a NaN
 // or an infinity stop the test; Windows' C runtime has none, so they are
 // given here over the SSE control register, where the program's float and
-// double arithmetic runs. Included ahead of every test source of the Windows
-// build (tests/CMakeLists.txt).
+// double arithmetic runs. Included ahead of every test source and of the
+// scene fixture in the Windows build (tests/CMakeLists.txt, harness/).
 #pragma once
 
 #include <cfenv>

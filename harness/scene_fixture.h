@@ -1,7 +1,6 @@
-// scene_test_support.h - what the scene tests (and the scene benchmarks)
-// share: the level history, the waveform and the scene clock set by hand, and
-// geometric checks of the meshes the scenes hand to GL: the orientation of an
-// index list's faces, and the faces of recorded draws with their winding,
+// scene_fixture.h - what the scene tests and the scene benchmarks share: the level history, the
+// waveform and the scene clock set by hand, and geometric checks of the meshes the scenes hand to
+// GL: the orientation of an index list's faces, and the faces of recorded draws with their winding,
 // closure and flatness.
 #pragma once
 
@@ -9,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "harness/gl_recorder.h"
 #include "scenes/geometry.h"
-#include "tests/support/gl_recorder.h"
 
 // >> Music inputs and clock
 

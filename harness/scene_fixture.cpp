@@ -1,6 +1,6 @@
-// scene_test_support.cpp - the level history, waveform and scene clock set
-// by hand, and the mesh checks of the scene tests.
-#include "tests/scenes/scene_test_support.h"
+// scene_fixture.cpp - the level history, waveform and scene clock set by
+// hand, and the mesh checks of the scene tests and benchmarks.
+#include "harness/scene_fixture.h"
 
 #include <fenv.h>
 #include <map>
@@ -8,7 +8,7 @@
 
 #include "audio/levels.h"
 #include "platform/gl.h"
-#include "scenes/scheduler.h"
+#include "scenes/scene_clock.h"
 
 // >> Music inputs and clock
 

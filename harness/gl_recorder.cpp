@@ -3,7 +3,7 @@
 // move the modelview stack, glDrawElements keeps the draw with its matrix,
 // the uploads keep their texels, and the queries answer from the modelled
 // driver. Texture and list names count up from 1.
-#include "tests/support/gl_recorder.h"
+#include "harness/gl_recorder.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 // allocation_count.cpp - the counting replacements of the global operator new
 // and delete (see allocation_count.h). Kept in a unit of their own so the
 // replacements are never inlined next to the calls they serve.
-#include "tests/support/allocation_count.h"
+#include "harness/allocation_count.h"
 
 #include <atomic>
 #include <cstdlib>
