@@ -13,7 +13,7 @@
 #include "platform/null/null_sound.h"
 #include "platform/null/null_window.h"
 #include "player/track.h"
-#include "tests/audio/doubles_decoder.h"
+#include "tests/support/doubles_decoder.h"
 
 namespace {
 

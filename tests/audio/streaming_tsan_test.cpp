@@ -19,7 +19,7 @@
 #include "platform/null/null_sound.h"
 #include "player/player.h"
 #include "player/track.h"
-#include "tests/audio/doubles_decoder.h"
+#include "tests/support/doubles_decoder.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "audio/sound.h"
 #include "common/shared_values.h"
 #include "player/track.h"
-#include "tests/player/doubles_scheduler.h"
+#include "tests/support/doubles_scheduler.h"
 
 namespace {
 

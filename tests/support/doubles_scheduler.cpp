@@ -1,6 +1,6 @@
 // doubles_scheduler.cpp - doubles of the scene schedule's start and stop
 // that only count their calls.
-#include "tests/player/doubles_scheduler.h"
+#include "tests/support/doubles_scheduler.h"
 
 #include "scenes/scheduler.h"
 

@@ -1,6 +1,6 @@
 // doubles_decoder.cpp - a test double of CreateDecoder and DecodeNextFrame over the
 // stand-in frame format of doubles_decoder.h.
-#include "tests/audio/doubles_decoder.h"
+#include "tests/support/doubles_decoder.h"
 
 #include <atomic>
 
