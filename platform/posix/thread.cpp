@@ -2,30 +2,26 @@
 // far as the system allows, resumed, and waited for with a time limit.
 //
 // POSIX threads: the new thread records its kernel id and then waits for the
-// start signal before it runs its function. Time-critical means the lowest
-// real-time priority (SCHED_RR 1): above every ordinary thread, below the
-// sound server's own real-time threads. Without the right to real-time
-// scheduling the thread gets the lowest nice value the process may use, and
-// without that it runs as it is. Shared by both backends: no device needed.
+// start signal before it runs its function. Time-critical is the rule of
+// scheduling.h (SCHED_RR 1, else the lowest nice value allowed, else as it
+// is). Shared by both backends: no device needed.
 //
-// Over: std::thread (pthreads), sched_setscheduler/setpriority by kernel id,
-// a condition variable for the start signal and the timed wait.
+// Over: pthread_create, pthread_join and pthread_detach; RaiseToTimeCritical
+// (scheduling.h) on the thread's handle and kernel id; a mutex and a
+// condition variable for the kernel id's report, the start signal and the
+// timed wait.
 // Limitations: a thread that does not end within the wait keeps running; it is
 // not killed (the process ends soon after).
 // Depends on: POSIX threads and Linux's scheduler calls; nothing of SDL.
 #include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
 
 #include "platform/platform.h"
+#include "platform/posix/scheduling.h"
 
 // One thread and its hand-shakes with the creator.
 struct PlatformThread {
@@ -46,7 +42,7 @@ static void* RunThread(void* argument) {
     PlatformThread* thread = (PlatformThread*)argument;
     {
         std::unique_lock<std::mutex> lock(thread->mutex);
-        thread->kernelId = (pid_t)syscall(SYS_gettid);
+        thread->kernelId = CallingThreadKernelId();
         thread->changed.notify_all();
         thread->changed.wait(lock, [thread] { return thread->resumed; });
     }
@@ -73,19 +69,9 @@ PlatformThread* CreateSuspendedThread(ThreadFunction function, void* argument) {
     return thread;
 }
 
-// Real-time round-robin scheduling if permitted, else the lowest nice value allowed.
+// The rule of scheduling.h; the thread keeps it for its whole life.
 void SetThreadTimeCritical(PlatformThread* thread) {
-    sched_param parameter{};
-    parameter.sched_priority = sched_get_priority_min(SCHED_RR);
-    if (pthread_setschedparam(thread->handle, SCHED_RR, &parameter) == 0) return;
-    // RLIMIT_NICE allows nice values down to 20 - limit.
-    rlimit limit{};
-    int lowest = 0;
-    if (getrlimit(RLIMIT_NICE, &limit) == 0)
-        lowest = limit.rlim_cur >= 40 ? -20 : 20 - (int)limit.rlim_cur;
-    errno = 0;
-    int now = getpriority(PRIO_PROCESS, (id_t)thread->kernelId);
-    if (errno == 0 && lowest < now) setpriority(PRIO_PROCESS, (id_t)thread->kernelId, lowest);
+    RaiseToTimeCritical(thread->handle, thread->kernelId);
 }
 
 // Gives the start signal.

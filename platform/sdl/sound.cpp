@@ -26,20 +26,20 @@
 // Limitations: the play cursor moves one device buffer at a time, and where
 // the sound is heard is estimated as one device buffer behind the copy; a
 // sound server adds its own latency on top of the device buffer.
-// Depends on: SDL2's audio subsystem; the ring of platform/sound_ring.h; POSIX
-// dup2 for quieting the sound libraries while the device is opened.
+// Depends on: SDL2's audio subsystem; the ring of platform/sound_ring.h; the
+// time-critical rule of platform/posix/scheduling.h for the threads the
+// device's start creates; POSIX dup2 for quieting the sound libraries while
+// the device is opened.
 #include <SDL.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <pthread.h>
-#include <sched.h>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/posix/scheduling.h"
 #include "platform/sound_ring.h"
 
 // The default output device and the buffer it plays.
@@ -86,44 +86,6 @@ static void RestoreStandardError(int saved) {
     close(saved);
 }
 
-// How the calling thread was scheduled before RaiseCreatedThreads.
-struct Scheduling {
-    int policy;        // its policy
-    sched_param param; // its parameters
-    int nice;          // its nice value
-    bool raised;       // true when something was changed
-};
-
-// Makes the threads the calling thread creates from now on time-critical:
-// they inherit its scheduling. Real-time round-robin where the system allows
-// it, else the lowest nice value allowed. SDL's audio start creates the
-// threads the sound passes through (for PulseAudio, libpulse's own thread
-// that hands the server each buffer, besides SDL's audio thread); at normal
-// priority a busy machine held that one up long enough for the server to run
-// dry.
-static Scheduling RaiseCreatedThreads() {
-    Scheduling before{};
-    pthread_getschedparam(pthread_self(), &before.policy, &before.param);
-    errno = 0;
-    before.nice = getpriority(PRIO_PROCESS, 0);
-    sched_param realTime{};
-    realTime.sched_priority = sched_get_priority_min(SCHED_RR);
-    if (pthread_setschedparam(pthread_self(), SCHED_RR, &realTime) == 0) {
-        before.raised = true;
-    } else if (setpriority(PRIO_PROCESS, 0, -20) == 0 ||
-               setpriority(PRIO_PROCESS, 0, before.nice - 10) == 0) {
-        before.raised = true;
-    }
-    return before;
-}
-
-// Gives the calling thread back the scheduling it had.
-static void RestoreScheduling(const Scheduling& before) {
-    if (!before.raised) return;
-    pthread_setschedparam(pthread_self(), before.policy, &before.param);
-    setpriority(PRIO_PROCESS, 0, before.nice);
-}
-
 // Says on the terminal, in one line, which audio drivers were tried and that
 // the disc needs a sound device or a sound server.
 static void ReportNoSound(const char* error) {
@@ -151,9 +113,17 @@ static void ReportNoSound(const char* error) {
 PlatformSoundDevice* CreateSoundDevice(WindowHandle) {
     SDL_SetHint(SDL_HINT_APP_NAME, "musicdisc");
     int savedError = SilenceStandardError();
-    Scheduling scheduling = RaiseCreatedThreads();
+    // The threads SDL's audio start creates inherit the calling thread's
+    // scheduling, so it is time-critical (scheduling.h) while the device is
+    // opened: they are the threads the sound passes through (for PulseAudio,
+    // libpulse's own thread that hands the server each buffer, besides SDL's
+    // audio thread); at normal priority a busy machine held that one up long
+    // enough for the server to run dry.
+    const pthread_t self = pthread_self();
+    const pid_t selfId = CallingThreadKernelId();
+    ThreadScheduling scheduling = RaiseToTimeCritical(self, selfId);
     PlatformSoundDevice* device = OpenSoundDevice();
-    RestoreScheduling(scheduling);
+    RestoreScheduling(self, selfId, scheduling);
     std::string error = device ? "" : SDL_GetError();
     RestoreStandardError(savedError);
     if (!device) ReportNoSound(error.c_str());
