@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "tests/mp3/mp3_test_util.h"
+#include "tests/support/mp3_test_util.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "audio/sound.h"
 #include "mp3/decoder.h"
-#include "tests/mp3/mp3_test_util.h"
+#include "tests/support/mp3_test_util.h"
 #include "tests/support/tagged_files.h"
 #include "track/track_index.h"
 

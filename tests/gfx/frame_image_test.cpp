@@ -10,7 +10,7 @@
 #include "gfx/render_state.h"
 #include "harness/gl_recorder.h"
 #include "platform/gl.h"
-#include "tests/gfx/overlay_layout.h"
+#include "tests/support/overlay_layout.h"
 
 namespace {
 

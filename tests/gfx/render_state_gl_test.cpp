@@ -7,7 +7,7 @@
 
 #include "gfx/render_state.h"
 #include "platform/gl.h"
-#include "tests/gfx/gl_window.h"
+#include "tests/support/gl_window.h"
 
 namespace {
 

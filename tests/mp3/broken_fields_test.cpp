@@ -17,10 +17,10 @@
 #include "checked_decode.h"
 #include "common/shared_values.h"
 #include "mp3/decoder.h"
-#include "mp3_test_util.h"
 #include "platform/null/null_window.h"
 #include "player/player.h"
 #include "player/track.h"
+#include "tests/support/mp3_test_util.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {

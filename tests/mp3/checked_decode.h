@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "mp3/decoder.h"
-#include "mp3_test_util.h"
+#include "tests/support/mp3_test_util.h"
 
 // Decodes every frame of data, which is allocated to its exact size (so that
 // AddressSanitizer sees any read past it); checks what each frame reports and

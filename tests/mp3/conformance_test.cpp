@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "mp3/decoder.h"
-#include "mp3_test_util.h"
+#include "tests/support/mp3_test_util.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "mp3/decoder.h"
 #include "mp3/side_info.h"
-#include "mp3_test_util.h"
+#include "tests/support/mp3_test_util.h"
 
 namespace {
 

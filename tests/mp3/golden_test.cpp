@@ -14,8 +14,8 @@
 
 #include "mp3/decoder.h"
 #include "mp3/side_info.h"
-#include "mp3_test_util.h"
 #include "sha256.h"
+#include "tests/support/mp3_test_util.h"
 
 namespace {
 

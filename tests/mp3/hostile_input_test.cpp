@@ -9,7 +9,7 @@
 
 #include "checked_decode.h"
 #include "mp3/decoder.h"
-#include "mp3_test_util.h"
+#include "tests/support/mp3_test_util.h"
 
 namespace {
 

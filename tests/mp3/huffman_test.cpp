@@ -12,7 +12,7 @@
 #include "mp3/requantise.h"
 #include "mp3/reservoir.h"
 #include "mp3/side_info.h"
-#include "mp3_test_util.h"
+#include "tests/support/mp3_test_util.h"
 
 namespace {
 

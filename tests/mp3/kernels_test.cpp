@@ -15,7 +15,7 @@
 #include "mp3/imdct.h"
 #include "mp3/kernels.h"
 #include "mp3/synthesis.h"
-#include "mp3_test_util.h"
+#include "tests/support/mp3_test_util.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "mp3_test_util.h"
+#include "tests/support/mp3_test_util.h"
 #include "tests/support/tagged_files.h"
 #include "version.h"
 

@@ -9,7 +9,7 @@
 
 #include "audio/sound.h"
 #include "mp3/decoder.h"
-#include "mp3_test_util.h"
+#include "tests/support/mp3_test_util.h"
 
 // The cursor belongs to the sound unit; this test program stands in for it.
 PlaybackCursorRecord PlaybackCursor;

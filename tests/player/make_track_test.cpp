@@ -22,7 +22,7 @@
 #include "audio/levels.h"
 #include "mp3/decoder.h"
 #include "player/track.h"
-#include "tests/mp3/mp3_test_util.h"
+#include "tests/support/mp3_test_util.h"
 
 namespace {
 

@@ -33,8 +33,8 @@
 #include "scenes/scheduler.h"
 #include "shell/compose.h"
 #include "shell/entry.h"
-#include "tests/gfx/gl_window.h"
-#include "tests/mp3/mp3_test_util.h"
+#include "tests/support/gl_window.h"
+#include "tests/support/mp3_test_util.h"
 #include "tools/assets/png_write.h"
 
 namespace {

@@ -22,9 +22,9 @@
 #include "scenes/room.h"
 #include "scenes/scheduler.h"
 #include "shell/compose.h"
-#include "tests/gfx/gl_window.h"
-#include "tests/gfx/overlay_layout.h"
 #include "tests/shell/doubles_compose.h"
+#include "tests/support/gl_window.h"
+#include "tests/support/overlay_layout.h"
 
 namespace {
 

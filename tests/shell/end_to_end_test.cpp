@@ -6,7 +6,7 @@
 // Start-up failures are met as a person meets them: no display at all, a
 // signal while a box is up, a track that may not be read or is too large to
 // hold, a display without GLX.
-#include "tests/shell/disc_process.h"
+#include "tests/support/disc_process.h"
 #include "tests/support/window_pixels.h"
 
 #include <algorithm>

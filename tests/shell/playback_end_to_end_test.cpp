@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "player/track.h"
-#include "tests/shell/disc_process.h"
+#include "tests/support/disc_process.h"
 #include "tests/support/pcm_samples.h"
 
 namespace {

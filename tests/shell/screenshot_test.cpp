@@ -19,7 +19,7 @@
 #include "scenes/scheduler.h"
 #include "shell/compose.h"
 #include "shell/entry.h"
-#include "tests/gfx/gl_window.h"
+#include "tests/support/gl_window.h"
 #include "tools/assets/png_write.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "platform/platform.h"
 #include "platform/sdl/window_hooks.h"
-#include "tests/shell/disc_process.h"
+#include "tests/support/disc_process.h"
 
 namespace {
 

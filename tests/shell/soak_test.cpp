@@ -19,7 +19,7 @@
 #include <chrono>
 #include <random>
 
-#include "tests/shell/disc_process.h"
+#include "tests/support/disc_process.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // It shows the "Ouch!" box and ends with a failure status, and the terminal
 // says in one line what was tried and what the disc needs, without the pages
 // the sound libraries print about devices that are not there.
-#include "tests/shell/disc_process.h"
+#include "tests/support/disc_process.h"
 
 #include <algorithm>
 

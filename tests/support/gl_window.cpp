@@ -1,7 +1,7 @@
 // gl_window.cpp - the test window: registered, created, given a context and
 // shown once per test process through the platform interface, and closed
 // again when the process ends.
-#include "tests/gfx/gl_window.h"
+#include "tests/support/gl_window.h"
 
 #include <cstdlib>
 

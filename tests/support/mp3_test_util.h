@@ -1,6 +1,6 @@
-// Helpers shared by the decoder tests: a most-significant-bit-first bit
-// writer, frame construction from side-information and main-data bits, and
-// file loading.
+// mp3_test_util.h - helpers of the decoder tests, also used by the audio,
+// player and scene tests: a most-significant-bit-first bit writer, frame
+// construction from side-information and main-data bits, and file loading.
 
 #pragma once
 
