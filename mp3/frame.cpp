@@ -122,9 +122,10 @@ static int32_t DecodeLayer3(Mp3Decoder* decoder) {
         if (channels == 2) ProcessStereo(decoder, &ChannelGranules[0][g], &ChannelGranules[1][g]);
         for (int c = 0; c < channels; c++) {
             ChannelGranule* gc = &ChannelGranules[c][g];
-            ReorderShortBlocks(decoder, gc);
+            // Short bands stay in coded order: the short transform reads them interleaved.
             ReduceAliasing(gc);
-            HybridFilter(gc, &decoder->subbandSamples[c][18 * g], decoder->imdctOverlap[c]);
+            HybridFilterCodedOrder(decoder, gc, &decoder->subbandSamples[c][18 * g],
+                                   decoder->imdctOverlap[c]);
         }
     }
     return 18 * granules;

@@ -16,6 +16,8 @@
 
 int32_t AliasCoefficients[8][4];
 int32_t ImdctWindows[8][36];
+ShortLineOrder InPlaceLineOrder;
+ShortLineOrder CodedLineOrders[9][2];
 
 // >> constants
 
@@ -75,25 +77,69 @@ void BuildImdctWindows() {
             ImdctWindows[row + 4][i] = (i & 1) ? -ImdctWindows[row][i] : ImdctWindows[row][i];
         }
     }
+    BuildLineOrders();
     BuildImdctSimdTables();
 }
 
 // >> reordering and alias reduction
 
-// Line j of window w of each short band goes to position 3 j + w of the band.
-void ReorderShortBlocks(const Mp3Decoder* decoder, ChannelGranule* granule) {
-    if (granule->block_type != 2) return;
-    const int32_t rate = decoder->sampleRateIndex;
-    int32_t* lines = granule->SpectralLines;
-    int32_t line = granule->mixed_block_flag ? (rate == 8 ? 48 : 36) : 0;
-    int32_t copy[3 * 66];
-    for (int32_t b = granule->firstShortBand; b < 13; b++) {
+// Line j of window w of each short band from start on goes to position 3 j + w of the band.
+template <typename Value>
+static void InterleaveShortBands(int32_t rate, int32_t firstBand, int32_t start, Value* lines) {
+    int32_t line = start;
+    Value copy[3 * 66];
+    for (int32_t b = firstBand; b < 13; b++) {
         const int32_t n = ShortBandWidth[rate][b];
         for (int32_t i = 0; i < 3 * n; i++) copy[i] = lines[line + i];
         for (int32_t w = 0; w < 3; w++) {
             for (int32_t j = 0; j < n; j++) lines[line + 3 * j + w] = copy[w * n + j];
         }
         line += 3 * n;
+    }
+}
+
+// The short part of a granule starts at line 36 (48 at 8000 Hz) with band 3
+// (2 at 8000 Hz) when the lowest subbands are long, else at line 0, band 0.
+static int32_t ShortPartStart(int32_t rate, bool mixed) {
+    return mixed ? (rate == 8 ? 48 : 36) : 0;
+}
+
+void ReorderShortBlocks(const Mp3Decoder* decoder, ChannelGranule* granule) {
+    if (granule->block_type != 2) return;
+    const int32_t rate = decoder->sampleRateIndex;
+    InterleaveShortBands(rate, granule->firstShortBand,
+                         ShortPartStart(rate, granule->mixed_block_flag), granule->SpectralLines);
+}
+
+// The lane indices and subband limits of an order whose line[] is filled.
+static void CompleteLineOrder(ShortLineOrder* order) {
+    for (int g = 0; g < 4; g++) {
+        for (int k = 0; k < 18; k++) {
+            for (int i = 0; i < 8; i++) order->lanes[g][k][i] = order->line[18 * (8 * g + i) + k];
+        }
+    }
+    int32_t subbandsOf[576]; // subbands reaching line q: its position's subband + 1
+    for (int32_t p = 0; p < 576; p++) subbandsOf[order->line[p]] = p / 18 + 1;
+    int32_t limit = 0;
+    for (int32_t q = 0; q < 96; q++) {
+        for (int32_t i = 6 * q; i < 6 * q + 6; i++)
+            limit = subbandsOf[i] > limit ? subbandsOf[i] : limit;
+        order->subbandLimit[q] = static_cast<uint8_t>(limit);
+    }
+}
+
+// Each position's line: the interleaving applied to the line indices.
+void BuildLineOrders() {
+    for (int32_t p = 0; p < 576; p++) InPlaceLineOrder.line[p] = static_cast<int16_t>(p);
+    CompleteLineOrder(&InPlaceLineOrder);
+    for (int32_t rate = 0; rate < 9; rate++) {
+        for (int mixed = 0; mixed < 2; mixed++) {
+            ShortLineOrder* order = &CodedLineOrders[rate][mixed];
+            for (int32_t p = 0; p < 576; p++) order->line[p] = static_cast<int16_t>(p);
+            InterleaveShortBands(rate, mixed ? (rate == 8 ? 2 : 3) : 0, ShortPartStart(rate, mixed),
+                                 order->line);
+            CompleteLineOrder(order);
+        }
     }
 }
 
@@ -249,8 +295,20 @@ int32_t ImdctLongScalar(int32_t* lines, int32_t* overlap, int32_t count, int32_t
     return count;
 }
 
-// Long subbands, short subbands, then the silent ones above the limit.
-void HybridFilter(ChannelGranule* granule, int32_t (*slots)[32], int32_t* overlap) {
+// Short-block IMDCT of subbands first..count-1, the reference for the vector kernels.
+int32_t ImdctShortScalar(const int32_t* lines, const ShortLineOrder* order, int32_t* overlap,
+                         int32_t first, int32_t count, int32_t (*slots)[32]) {
+    for (int32_t j = first; j < count; j++) {
+        int32_t interleaved[18];
+        for (int k = 0; k < 18; k++) interleaved[k] = lines[order->line[18 * j + k]];
+        ShortSubband(interleaved, ImdctWindows[2 + (j & 1) * 4], overlap + 18 * j, &slots[0][j]);
+    }
+    return count;
+}
+
+// Long subbands, short subbands (lines read through order), then the silent ones above the limit.
+static void FilterSubbands(ChannelGranule* granule, const ShortLineOrder* order,
+                           int32_t (*slots)[32], int32_t* overlap) {
     int32_t* lines = granule->SpectralLines;
     int32_t p = 576;
     while (p >= 36) {
@@ -259,7 +317,8 @@ void HybridFilter(ChannelGranule* granule, int32_t (*slots)[32], int32_t* overla
             break;
         }
     }
-    int32_t limit = p / 18 + 1;
+    // The subbands whose (interleaved) lines take any line up to p + 5.
+    int32_t limit = order->subbandLimit[p / 6];
     if (limit < 2) limit = 2;
 
     const int32_t blockType = granule->block_type;
@@ -275,9 +334,8 @@ void HybridFilter(ChannelGranule* granule, int32_t (*slots)[32], int32_t* overla
             const int32_t row = ((mixed && j < 2) ? 0 : blockType) + (j & 1) * 4;
             Imdct36(lines + 18 * j, overlap + 18 * j, ImdctWindows[row], &slots[0][j]);
         }
-        for (int32_t j = longCount; j < limit; j++) {
-            ShortSubband(lines + 18 * j, ImdctWindows[2 + (j & 1) * 4], overlap + 18 * j,
-                         &slots[0][j]);
+        if (longCount < limit) {
+            done = Kernels->imdctShort(lines, order, overlap, longCount, limit, slots);
         }
     }
     for (int32_t j = done; j < 32; j++) {
@@ -287,4 +345,17 @@ void HybridFilter(ChannelGranule* granule, int32_t (*slots)[32], int32_t* overla
             v[t] = 0;
         }
     }
+}
+
+void HybridFilter(ChannelGranule* granule, int32_t (*slots)[32], int32_t* overlap) {
+    FilterSubbands(granule, &InPlaceLineOrder, slots, overlap);
+}
+
+void HybridFilterCodedOrder(const Mp3Decoder* decoder, ChannelGranule* granule,
+                            int32_t (*slots)[32], int32_t* overlap) {
+    const ShortLineOrder* order = &InPlaceLineOrder;
+    if (granule->block_type == 2) {
+        order = &CodedLineOrders[decoder->sampleRateIndex][granule->mixed_block_flag ? 1 : 0];
+    }
+    FilterSubbands(granule, order, slots, overlap);
 }

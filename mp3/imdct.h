@@ -20,11 +20,33 @@ extern int32_t AliasCoefficients[8][4];
 // 4..7 the same with odd entries negated (odd subbands: frequency inversion).
 extern int32_t ImdctWindows[8][36];
 
+// Where the short transform reads its lines: line[p] is the index, in the
+// granule's lines, of the line at position p of the window-interleaved order
+// (line j of window w of a short band at 3 j + w of the band); lanes holds
+// the same indices by groups of eight subbands, lanes[g][k][i] =
+// line[18 (8 g + i) + k], for the vector kernels' gathers. subbandLimit[q]
+// is the number of subbands whose interleaved lines take any of lines
+// 0..6 q + 5.
+struct ShortLineOrder {
+    int16_t line[576];
+    uint8_t subbandLimit[96];
+    int32_t lanes[4][18][8];
+};
+
+// Lines in place (long blocks, or lines already interleaved).
+extern ShortLineOrder InPlaceLineOrder;
+
+// The coded order of short granules by sampleRateIndex, whole (0) or mixed (1).
+extern ShortLineOrder CodedLineOrders[9][2];
+
 // Builds AliasCoefficients.
 void BuildAliasCoefficients();
 
-// Builds ImdctWindows and the vector kernels' window tables.
+// Builds ImdctWindows, the line orders and the vector kernels' window tables.
 void BuildImdctWindows();
+
+// Builds InPlaceLineOrder and CodedLineOrders.
+void BuildLineOrders();
 
 // Builds the vector kernels' window tables from ImdctWindows.
 void BuildImdctSimdTables();
@@ -37,7 +59,14 @@ void ReduceAliasing(ChannelGranule* granule);
 
 // IMDCT, windowing and overlap-add of every subband into 18 slots of 32
 // subband samples (slots[t][subband]); overlap holds the channel's 576 halves.
+// The lines of short bands are in window-interleaved order (ReorderShortBlocks).
 void HybridFilter(ChannelGranule* granule, int32_t (*slots)[32], int32_t* overlap);
+
+// HybridFilter on lines in the order the stream codes them: the short
+// transform reads the lines of short bands through the granule's
+// CodedLineOrders, which is ReorderShortBlocks folded into its reads.
+void HybridFilterCodedOrder(const Mp3Decoder* decoder, ChannelGranule* granule,
+                            int32_t (*slots)[32], int32_t* overlap);
 
 // 36-point IMDCT of one subband's 18 lines (changed in place), windowed with
 // window, overlapped with overlap (18 values, updated); writes out[32 t].

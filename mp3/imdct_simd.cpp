@@ -1,7 +1,7 @@
 // MP3 decoder, reordering, alias reduction and IMDCT: AVX2 forms of the alias
 // reduction (the eight butterflies of one subband boundary in one register)
-// and of the long-block IMDCT (eight subbands side by side, one per 32-bit
-// lane, through exactly the scalar operations). The upper half of a 32 x 32
+// and of the long- and short-block IMDCTs (eight subbands side by side, one
+// per 32-bit lane, through exactly the scalar operations). The upper half of a 32 x 32
 // -> 64-bit product comes from vpmuldq on the even and the odd lanes; sums,
 // doublings and shifts wrap in 32 bits as the scalar code's do.
 
@@ -97,6 +97,35 @@ void BuildImdctSimdTables() {
     }
 }
 
+// Values 0..15 of the 18 of eight subbands (rows 18 apart) into lanes, by two 8 x 8 transposes.
+MP3_AVX2_INLINE void LoadLanes16(const int32_t* rows, __m256i* lanes) {
+    for (int q = 0; q < 2; q++) {
+        __m256i r[8];
+        for (int j = 0; j < 8; j++) {
+            r[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + 18 * j + 8 * q));
+        }
+        Transpose8x8(r, lanes + 8 * q);
+    }
+}
+
+// Lanes 0..15 back into the eight subbands' rows, and values 16 and 17 from their lanes.
+MP3_AVX2_INLINE void StoreLanes18(const __m256i* lanes, int32_t* rows) {
+    for (int q = 0; q < 2; q++) {
+        __m256i r[8];
+        Transpose8x8(lanes + 8 * q, r);
+        for (int j = 0; j < 8; j++) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows + 18 * j + 8 * q), r[j]);
+        }
+    }
+    alignas(32) int32_t tail[2][8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(tail[0]), lanes[16]);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(tail[1]), lanes[17]);
+    for (int j = 0; j < 8; j++) {
+        rows[18 * j + 16] = tail[0][j];
+        rows[18 * j + 17] = tail[1][j];
+    }
+}
+
 // Long-block IMDCT of subbands in groups of eight, one subband per lane; the
 // lines and overlap are turned into lanes and back by transposes.
 __attribute__((target("avx2"))) int32_t ImdctLongAvx2(int32_t* lines, int32_t* overlap,
@@ -106,23 +135,14 @@ __attribute__((target("avx2"))) int32_t ImdctLongAvx2(int32_t* lines, int32_t* o
     const int32_t groups = (count + 7) / 8;
     for (int32_t g = 0; g < groups; g++) {
         const int32_t first = 8 * g;
-        // Lines and overlap values 0..15 of the eight subbands by two 8 x 8
-        // transposes each, 16 and 17 by gathers.
+        // Lines and overlap values 0..15 of the eight subbands by transposes, 16 and 17 by gathers.
         __m256i in[18], v[18];
         const __m256i rowStarts =
             _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), Splat(18));
         int32_t* x = lines + 18 * first;
         int32_t* o = overlap + 18 * first;
-        for (int q = 0; q < 2; q++) {
-            __m256i rows[8], overlapRows[8];
-            for (int j = 0; j < 8; j++) {
-                rows[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + 18 * j + 8 * q));
-                overlapRows[j] =
-                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o + 18 * j + 8 * q));
-            }
-            Transpose8x8(rows, in + 8 * q);
-            Transpose8x8(overlapRows, v + 8 * q);
-        }
+        LoadLanes16(x, in);
+        LoadLanes16(o, v);
         for (int i = 16; i < 18; i++) {
             in[i] = _mm256_i32gather_epi32(x + i, rowStarts, 4);
             v[i] = _mm256_i32gather_epi32(o + i, rowStarts, 4);
@@ -148,22 +168,95 @@ __attribute__((target("avx2"))) int32_t ImdctLongAvx2(int32_t* lines, int32_t* o
         const __m256i s1 = MulhV(Twice(tmp[17]), Splat(H[4]));
         EmitPairV(Add(s0, s1), Sub(s0, s1), 4, 13, 22, 31, w, v, out);
 
-        for (int q = 0; q < 2; q++) {
-            __m256i rows[8];
-            Transpose8x8(v + 8 * q, rows);
-            for (int j = 0; j < 8; j++) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 18 * j + 8 * q), rows[j]);
-            }
-        }
-        alignas(32) int32_t tail[2][8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(tail[0]), v[16]);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(tail[1]), v[17]);
-        for (int j = 0; j < 8; j++) {
-            o[18 * j + 16] = tail[0][j];
-            o[18 * j + 17] = tail[1][j];
-        }
+        StoreLanes18(v, o);
     }
     return 8 * groups;
+}
+
+// The 12-point IMDCT of eight subbands at once, x[i] the i-th line of the window (see Imdct12).
+MP3_AVX2_INLINE void Imdct12V(const __m256i* x, __m256i* y) {
+    __m256i i0 = x[0];
+    __m256i i1 = Add(x[1], x[0]);
+    __m256i i2 = Add(x[2], x[1]);
+    __m256i i3 = Add(x[3], x[2]);
+    __m256i i4 = Add(x[4], x[3]);
+    __m256i i5 = Add(x[5], x[4]);
+    i5 = Add(i5, i3);
+    i3 = Add(i3, i1);
+    i2 = MulhV(Twice(i2), Splat(C3));
+    i3 = MulhV(_mm256_slli_epi32(i3, 2), Splat(C3));
+
+    const __m256i t1 = Sub(i0, i4);
+    const __m256i t2 = MulhV(Twice(Sub(i1, i5)), Splat(H[4]));
+    y[7] = y[10] = Add(t1, t2);
+    y[1] = y[4] = Sub(t1, t2);
+
+    i0 = Add(i0, Half(i4));
+    i4 = Add(i0, i2);
+    i5 = Add(i5, Twice(i1));
+    i1 = MulhV(Add(i5, i3), Splat(H[1]));
+    y[8] = y[9] = Add(i4, i1);
+    y[2] = y[3] = Sub(i4, i1);
+
+    i0 = Sub(i0, i2);
+    i5 = MulhV(Twice(Sub(i5, i3)), Splat(H[7]));
+    y[0] = y[5] = Sub(i0, i5);
+    y[6] = y[11] = Add(i0, i5);
+}
+
+// Short-block IMDCT of the subbands below a multiple of eight one at a time,
+// then of groups of eight side by side: each window's lines gathered through
+// the order's lane indices (the interleaving costs no pass of its own), the
+// three short transforms windowed and overlapped in registers, the slots
+// stored a row of eight subbands at a time. Only overlap values 0..11 are
+// read: the third window's tail replaces 12..17.
+__attribute__((target("avx2"))) int32_t ImdctShortAvx2(const int32_t* lines,
+                                                       const ShortLineOrder* order,
+                                                       int32_t* overlap, int32_t first,
+                                                       int32_t count, int32_t (*slots)[32]) {
+    int32_t start = (first + 7) & ~7;
+    if (start > count) start = count;
+    ImdctShortScalar(lines, order, overlap, first, start, slots);
+    const __m256i* w = reinterpret_cast<const __m256i*>(LaneWindows[2]);
+    int32_t end = start;
+    for (; end < count; end += 8) {
+        const __m256i* at = reinterpret_cast<const __m256i*>(order->lanes[end / 8]);
+        int32_t* o = overlap + 18 * end;
+        __m256i v[16];
+        LoadLanes16(o, v);
+        int32_t(*out)[32] = reinterpret_cast<int32_t(*)[32]>(&slots[0][end]);
+        __m256i tail[6], x[6], y[12];
+        for (int i = 0; i < 6; i++) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[i]), v[i]);
+        }
+        for (int window = 0; window < 3; window++) {
+            for (int i = 0; i < 6; i++) {
+                x[i] = _mm256_i32gather_epi32(lines, _mm256_load_si256(at + window + 3 * i), 4);
+            }
+            Imdct12V(x, y);
+            for (int i = 0; i < 6; i++) {
+                const __m256i head = MulhV(y[i], w[i]);
+                const __m256i next = MulhV(y[6 + i], w[6 + i]);
+                if (window == 0) {
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[6 + i]),
+                                        Add(head, v[6 + i]));
+                    tail[i] = next; // overlap 12 + i for the second window
+                } else if (window == 1) {
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[12 + i]),
+                                        Add(head, tail[i]));
+                    tail[i] = next; // overlap i for the third window
+                } else {
+                    v[i] = Add(tail[i], head);
+                    v[6 + i] = next;
+                }
+            }
+        }
+        __m256i stored[18];
+        for (int i = 0; i < 12; i++) stored[i] = v[i];
+        for (int i = 12; i < 18; i++) stored[i] = _mm256_setzero_si256();
+        StoreLanes18(stored, o);
+    }
+    return end;
 }
 
 #else

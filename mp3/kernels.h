@@ -19,6 +19,8 @@
 
 #include <cstdint>
 
+struct ShortLineOrder;
+
 // One set of kernels.
 struct DecoderKernels {
     const char* name; // "scalar", "sse2" or "avx2"
@@ -36,6 +38,13 @@ struct DecoderKernels {
     // silent path gives it); returns how many it transformed.
     int32_t (*imdctLong)(int32_t* lines, int32_t* overlap, int32_t count, int32_t blockType,
                          int32_t (*slots)[32]);
+    // Short-block IMDCT, windowing and overlap-add of subbands first..count-1
+    // (window row 2, odd subbands row 6), line k of subband j read at
+    // lines[order->line[18 j + k]], writing slots[t][j]. May transform more
+    // subbands than asked, up to 32 (silent ones come out as the silent path
+    // gives them); returns the end of the subbands it transformed.
+    int32_t (*imdctShort)(const int32_t* lines, const ShortLineOrder* order, int32_t* overlap,
+                          int32_t first, int32_t count, int32_t (*slots)[32]);
 };
 
 // The kernel set in use (the scalar set until ChooseKernels runs).
@@ -64,6 +73,9 @@ void ReduceAliasingScalar(int32_t* lines, int32_t boundaries);
 // Long-block IMDCT, one subband at a time (imdct.cpp).
 int32_t ImdctLongScalar(int32_t* lines, int32_t* overlap, int32_t count, int32_t blockType,
                         int32_t (*slots)[32]);
+// Short-block IMDCT, one subband at a time (imdct.cpp).
+int32_t ImdctShortScalar(const int32_t* lines, const ShortLineOrder* order, int32_t* overlap,
+                         int32_t first, int32_t count, int32_t (*slots)[32]);
 #if defined(__x86_64__) || defined(__i386__)
 #define MP3_X86_KERNELS 1
 // Windowed sums with pmaddwd (synthesis_simd.cpp).
@@ -77,4 +89,7 @@ void ReduceAliasingAvx2(int32_t* lines, int32_t boundaries);
 // Long-block IMDCT of eight subbands side by side (imdct_simd.cpp).
 int32_t ImdctLongAvx2(int32_t* lines, int32_t* overlap, int32_t count, int32_t blockType,
                       int32_t (*slots)[32]);
+// Short-block IMDCT of eight subbands side by side, lines gathered (imdct_simd.cpp).
+int32_t ImdctShortAvx2(const int32_t* lines, const ShortLineOrder* order, int32_t* overlap,
+                       int32_t first, int32_t count, int32_t (*slots)[32]);
 #endif
