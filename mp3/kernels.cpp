@@ -8,14 +8,14 @@
 // The sets, each a row of kernels; the table lists them from narrow to wide.
 // clang-format off
 static const DecoderKernels ScalarKernels = {
-    "scalar", WindowSumsScalar, DctSlotsScalar, ReduceAliasingScalar, ImdctLongScalar,
+    "scalar", WindowSumsScalar, RoundSumsScalar, DctSlotsScalar, ReduceAliasingScalar, ImdctLongScalar,
     ImdctShortScalar};
 #ifdef MP3_X86_KERNELS
 static const DecoderKernels Sse2Kernels = {
-    "sse2", WindowSumsSse2, DctSlotsScalar, ReduceAliasingScalar, ImdctLongScalar,
+    "sse2", WindowSumsSse2, RoundSumsScalar, DctSlotsScalar, ReduceAliasingScalar, ImdctLongScalar,
     ImdctShortScalar};
 static const DecoderKernels Avx2Kernels = {
-    "avx2", WindowSumsAvx2, DctSlotsAvx2, ReduceAliasingAvx2, ImdctLongAvx2,
+    "avx2", WindowSumsAvx2, RoundSumsAvx2, DctSlotsAvx2, ReduceAliasingAvx2, ImdctLongAvx2,
     ImdctShortAvx2};
 static const DecoderKernels* const KernelSets[] = {&ScalarKernels, &Sse2Kernels, &Avx2Kernels};
 #else

@@ -27,6 +27,12 @@ struct DecoderKernels {
     // The 32 windowed sums of one synthesis slot (wrapping 32-bit), from a
     // channel's doubled history at offset, in natural output order.
     void (*windowSums)(const int16_t* history, int32_t offset, uint32_t* acc);
+    // The slot's 32 samples from its sums (acc, 32-byte aligned): each sum
+    // plus the carry, shifted down 14 bits and saturated to out[j stride],
+    // its low 14 bits carried to the next in the order 0, 1, 31, 2, 30, ...,
+    // 15, 17, 16 (a running sum modulo 2^14, which the vector sets take as a
+    // prefix sum).
+    void (*roundSums)(const uint32_t* acc, int32_t* carry, int16_t* out, int32_t stride);
     // The DCT of count (1..8) synthesis slots of 32 subband samples each,
     // saturated to 16 bits: what the slots put into the history.
     void (*dctSlots)(const int32_t (*samples)[32], int32_t count, int16_t (*out)[32]);
@@ -66,6 +72,8 @@ bool UseKernels(const char* name);
 
 // Windowed sums, scalar (synthesis.cpp).
 void WindowSumsScalar(const int16_t* history, int32_t offset, uint32_t* acc);
+// Error-feedback rounding, one sample after the other (synthesis.cpp).
+void RoundSumsScalar(const uint32_t* acc, int32_t* carry, int16_t* out, int32_t stride);
 // DCTs of up to eight slots, one after the other (synthesis.cpp).
 void DctSlotsScalar(const int32_t (*samples)[32], int32_t count, int16_t (*out)[32]);
 // Alias reduction, one butterfly at a time (imdct.cpp).
@@ -82,6 +90,8 @@ int32_t ImdctShortScalar(const int32_t* lines, const ShortLineOrder* order, int3
 void WindowSumsSse2(const int16_t* history, int32_t offset, uint32_t* acc);
 // Windowed sums with vpmaddwd (synthesis_simd.cpp).
 void WindowSumsAvx2(const int16_t* history, int32_t offset, uint32_t* acc);
+// Error-feedback rounding by prefix sums (synthesis_simd.cpp).
+void RoundSumsAvx2(const uint32_t* acc, int32_t* carry, int16_t* out, int32_t stride);
 // DCTs of up to eight slots side by side (synthesis_simd.cpp).
 void DctSlotsAvx2(const int32_t (*samples)[32], int32_t count, int16_t (*out)[32]);
 // Alias reduction, a boundary's eight butterflies at once (imdct_simd.cpp).

@@ -168,6 +168,17 @@ void DctSlotsScalar(const int32_t (*samples)[32], int32_t count, int16_t (*out)[
     }
 }
 
+// Error-feedback rounding of one slot's sums, the reference for the vector kernels.
+void RoundSumsScalar(const uint32_t* acc, int32_t* carry, int16_t* out, int32_t stride) {
+    // Outputs in the order 0, 1, 31, 2, 30, ..., 15, 17, 16, carrying the low 14 bits.
+    EmitSample(acc[0], carry, out);
+    for (int j = 1; j < 16; j++) {
+        EmitSample(acc[j], carry, out + j * stride);
+        EmitSample(acc[32 - j], carry, out + (32 - j) * stride);
+    }
+    EmitSample(acc[16], carry, out + 16 * stride);
+}
+
 // A slot from its saturated DCT: history update, windowed sums, error-feedback rounding.
 static inline void SynthesizeFromDct(const int16_t* X, int16_t* history, int32_t* offset,
                                      int32_t* carry, int16_t* out, int32_t stride) {
@@ -176,16 +187,9 @@ static inline void SynthesizeFromDct(const int16_t* X, int16_t* history, int32_t
         history[off + i] = X[i];
         history[off + 512 + i] = X[i];
     }
-    uint32_t acc[32];
+    alignas(32) uint32_t acc[32];
     Kernels->windowSums(history, off, acc);
-
-    // Outputs in the order 0, 1, 31, 2, 30, ..., 15, 17, 16, carrying the low 14 bits.
-    EmitSample(acc[0], carry, out);
-    for (int j = 1; j < 16; j++) {
-        EmitSample(acc[j], carry, out + j * stride);
-        EmitSample(acc[32 - j], carry, out + (32 - j) * stride);
-    }
-    EmitSample(acc[16], carry, out + 16 * stride);
+    Kernels->roundSums(acc, carry, out, stride);
     *offset = (off - 32) & 511;
 }
 

@@ -102,10 +102,19 @@ __attribute__((target("sse2"))) void WindowSumsSse2(const int16_t* history, int3
     CombineSums(sums[0], sums[1], sums[2], sums[3], FirstTerm(history, off), acc);
 }
 
-// Windowed sums with 256-bit vpmaddwd.
+// Lane j of mirror m[(16 - j) & 15] for a 16-lane mirror sum m in two
+// registers (lo = m[0..7], hi = m[8..15]): the reversed half of the combine.
+// Lane 0 takes m[0], which is 0 (its taps are 0).
+MP3_AVX2_INLINE void MirrorV(__m256i lo, __m256i hi, __m256i* outLo, __m256i* outHi) {
+    const __m256i backwards = _mm256_setr_epi32(0, 7, 6, 5, 4, 3, 2, 1);
+    *outLo = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(hi, backwards), lo, 0x01);
+    *outHi = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(lo, backwards), hi, 0x01);
+}
+
+// Windowed sums with 256-bit vpmaddwd; the four partial sums combined in registers.
 __attribute__((target("avx2"))) void WindowSumsAvx2(const int16_t* history, int32_t off,
                                                     uint32_t* acc) {
-    alignas(32) uint32_t sums[4][16];
+    __m256i sums[4][2]; // low, highMirror, high, lowMirror; k 0..7 and 8..15
     for (int pass = 0; pass < 2; pass++) {
         __m256i s0[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
         __m256i s1[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
@@ -124,14 +133,101 @@ __attribute__((target("avx2"))) void WindowSumsAvx2(const int16_t* history, int3
             s1[1] = _mm256_add_epi32(s1[1], _mm256_madd_epi16(hi, _mm256_load_si256(t1 + 1)));
         }
         // Back to natural order: k 0..7, then 8..15.
-        __m256i* d0 = reinterpret_cast<__m256i*>(sums[2 * pass]);
-        __m256i* d1 = reinterpret_cast<__m256i*>(sums[2 * pass + 1]);
-        _mm256_store_si256(d0, _mm256_permute2x128_si256(s0[0], s0[1], 0x20));
-        _mm256_store_si256(d0 + 1, _mm256_permute2x128_si256(s0[0], s0[1], 0x31));
-        _mm256_store_si256(d1, _mm256_permute2x128_si256(s1[0], s1[1], 0x20));
-        _mm256_store_si256(d1 + 1, _mm256_permute2x128_si256(s1[0], s1[1], 0x31));
+        sums[2 * pass][0] = _mm256_permute2x128_si256(s0[0], s0[1], 0x20);
+        sums[2 * pass][1] = _mm256_permute2x128_si256(s0[0], s0[1], 0x31);
+        sums[2 * pass + 1][0] = _mm256_permute2x128_si256(s1[0], s1[1], 0x20);
+        sums[2 * pass + 1][1] = _mm256_permute2x128_si256(s1[0], s1[1], 0x31);
     }
-    CombineSums(sums[0], sums[1], sums[2], sums[3], FirstTerm(history, off), acc);
+    // acc[j] = low[j] + lowMirror[16 - j] (+ the first term at j = 0), and
+    // acc[16 + j] = high[j] + highMirror[(16 - j) & 15], as CombineSums.
+    __m256i lowMirror[2], highMirror[2];
+    MirrorV(sums[3][0], sums[3][1], &lowMirror[0], &lowMirror[1]);
+    MirrorV(sums[1][0], sums[1][1], &highMirror[0], &highMirror[1]);
+    const __m256i first =
+        _mm256_setr_epi32(static_cast<int32_t>(FirstTerm(history, off)), 0, 0, 0, 0, 0, 0, 0);
+    __m256i* out = reinterpret_cast<__m256i*>(acc);
+    _mm256_storeu_si256(out, Add(Add(sums[0][0], lowMirror[0]), first));
+    _mm256_storeu_si256(out + 1, Add(sums[0][1], lowMirror[1]));
+    _mm256_storeu_si256(out + 2, Add(sums[2][0], highMirror[0]));
+    _mm256_storeu_si256(out + 3, Add(sums[2][1], highMirror[1]));
+}
+
+// >> error-feedback rounding
+
+// The eight samples of v to out[0], out[stride], ..., out[7 stride].
+MP3_AVX2_INLINE void StoreStrided8(__m128i v, int16_t* out, int32_t stride) {
+    out[0] = static_cast<int16_t>(_mm_extract_epi16(v, 0));
+    out[stride] = static_cast<int16_t>(_mm_extract_epi16(v, 1));
+    out[2 * stride] = static_cast<int16_t>(_mm_extract_epi16(v, 2));
+    out[3 * stride] = static_cast<int16_t>(_mm_extract_epi16(v, 3));
+    out[4 * stride] = static_cast<int16_t>(_mm_extract_epi16(v, 4));
+    out[5 * stride] = static_cast<int16_t>(_mm_extract_epi16(v, 5));
+    out[6 * stride] = static_cast<int16_t>(_mm_extract_epi16(v, 6));
+    out[7 * stride] = static_cast<int16_t>(_mm_extract_epi16(v, 7));
+}
+
+// Inclusive prefix sums of the eight lanes (wrapping).
+MP3_AVX2_INLINE __m256i PrefixSum8(__m256i x) {
+    x = Add(x, _mm256_slli_si256(x, 4));
+    x = Add(x, _mm256_slli_si256(x, 8)); // prefix sums within each 128-bit half
+    const __m256i lowTotal = _mm256_shuffle_epi32(x, 0xFF);
+    return Add(x, _mm256_permute2x128_si256(lowTotal, lowTotal, 0x08));
+}
+
+// The rounding of RoundSumsScalar without its serial chain. The carry into
+// each sample is the carry into the slot plus every earlier sum of the
+// order, modulo 2^14. The order takes the sums in pairs X[j] = acc[j] and
+// Y[j] = acc[32 - j] (j = 1..15) after X[0] = acc[0], and ends with acc[16]:
+// with Q[j] = carry + X[0] + (X[1] + Y[1]) + ... + (X[j] + Y[j]), X[j] takes
+// Q[j - 1] and Y[j] takes Q[j - 1] + X[j] (modulo 2^14).
+__attribute__((target("avx2"))) void RoundSumsAvx2(const uint32_t* acc, int32_t* carry,
+                                                   int16_t* out, int32_t stride) {
+    const __m256i* at = reinterpret_cast<const __m256i*>(acc);
+    const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    const __m256i up = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6); // lane k takes lane k - 1
+    const __m256i mask = Splat(16383);
+    const int32_t carryIn = *carry;
+    const __m256i x0 = _mm256_load_si256(at), x1 = _mm256_load_si256(at + 1);
+    // acc[31 - k] and acc[23 - k], moved up one lane: Y[0..7] (lane 0 the carry), Y[8..15].
+    const __m256i r0 = _mm256_permutevar8x32_epi32(
+        _mm256_permutevar8x32_epi32(_mm256_load_si256(at + 3), reverse), up);
+    const __m256i r1 = _mm256_permutevar8x32_epi32(
+        _mm256_permutevar8x32_epi32(_mm256_load_si256(at + 2), reverse), up);
+    const __m256i y0 = _mm256_blend_epi32(r0, Splat(carryIn), 0x01);
+    const __m256i y1 = _mm256_blend_epi32(r1, r0, 0x01);
+    const __m256i q0 = PrefixSum8(Add(x0, y0));
+    const __m256i q1 = Add(PrefixSum8(Add(x1, y1)), _mm256_permutevar8x32_epi32(q0, Splat(7)));
+    // Q[j - 1] in lane j.
+    const __m256i before0 = _mm256_permutevar8x32_epi32(q0, up);
+    const __m256i before1 = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(q1, up), before0, 0x01);
+    const __m256i gx0 =
+        Add(x0, _mm256_blend_epi32(_mm256_and_si256(before0, mask), Splat(carryIn), 0x01));
+    const __m256i gx1 = Add(x1, _mm256_and_si256(before1, mask));
+    const __m256i gy0 = Add(y0, _mm256_and_si256(Add(before0, x0), mask)); // lane 0 unused
+    const __m256i gy1 = Add(y1, _mm256_and_si256(Add(before1, x1), mask));
+    const int32_t last = _mm256_extract_epi32(q1, 7); // Q[15]
+    const int32_t g16 = static_cast<int32_t>(acc[16] + static_cast<uint32_t>(last & 16383));
+    *carry = g16 & 16383;
+
+    // Samples 0..15 from X; 16 from acc[16]; 17..31 from Y[15..1].
+    const __m256i ox0 = _mm256_srai_epi32(gx0, 14), ox1 = _mm256_srai_epi32(gx1, 14);
+    const __m256i oy0 = _mm256_srai_epi32(gy0, 14), oy1 = _mm256_srai_epi32(gy1, 14);
+    const __m256i backwards = _mm256_setr_epi32(0, 7, 6, 5, 4, 3, 2, 1);
+    const __m256i o2 =
+        _mm256_blend_epi32(_mm256_permutevar8x32_epi32(oy1, backwards), Splat(g16 >> 14), 0x01);
+    const __m256i o3 = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(oy0, backwards), oy1, 0x01);
+    // packs saturates to 16 bits within 128-bit halves; the permute restores the order.
+    const __m256i low = _mm256_permute4x64_epi64(_mm256_packs_epi32(ox0, ox1), 0xD8);
+    const __m256i high = _mm256_permute4x64_epi64(_mm256_packs_epi32(o2, o3), 0xD8);
+    if (stride == 1) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), low);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), high);
+        return;
+    }
+    StoreStrided8(_mm256_castsi256_si128(low), out, stride);
+    StoreStrided8(_mm256_extracti128_si256(low, 1), out + 8 * stride, stride);
+    StoreStrided8(_mm256_castsi256_si128(high), out + 16 * stride, stride);
+    StoreStrided8(_mm256_extracti128_si256(high, 1), out + 24 * stride, stride);
 }
 
 // >> DCT of eight slots at once
