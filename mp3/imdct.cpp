@@ -111,20 +111,12 @@ void ReorderShortBlocks(const Mp3Decoder* decoder, ChannelGranule* granule) {
                          ShortPartStart(rate, granule->mixed_block_flag), granule->SpectralLines);
 }
 
-// The lane indices and subband limits of an order whose line[] is filled.
+// The lane indices of an order whose line[] is filled.
 static void CompleteLineOrder(ShortLineOrder* order) {
     for (int g = 0; g < 4; g++) {
         for (int k = 0; k < 18; k++) {
             for (int i = 0; i < 8; i++) order->lanes[g][k][i] = order->line[18 * (8 * g + i) + k];
         }
-    }
-    int32_t subbandsOf[576]; // subbands reaching line q: its position's subband + 1
-    for (int32_t p = 0; p < 576; p++) subbandsOf[order->line[p]] = p / 18 + 1;
-    int32_t limit = 0;
-    for (int32_t q = 0; q < 96; q++) {
-        for (int32_t i = 6 * q; i < 6 * q + 6; i++)
-            limit = subbandsOf[i] > limit ? subbandsOf[i] : limit;
-        order->subbandLimit[q] = static_cast<uint8_t>(limit);
     }
 }
 
@@ -310,15 +302,26 @@ int32_t ImdctShortScalar(const int32_t* lines, const ShortLineOrder* order, int3
 static void FilterSubbands(ChannelGranule* granule, const ShortLineOrder* order,
                            int32_t (*slots)[32], int32_t* overlap) {
     int32_t* lines = granule->SpectralLines;
+    // The last group of six (interleaved) positions with a sounding line.
+    const int16_t* at = order->line;
     int32_t p = 576;
-    while (p >= 36) {
-        p -= 6;
-        if (lines[p] | lines[p + 1] | lines[p + 2] | lines[p + 3] | lines[p + 4] | lines[p + 5]) {
-            break;
+    if (order == &InPlaceLineOrder) {
+        while (p >= 36) {
+            p -= 6;
+            if (lines[p] | lines[p + 1] | lines[p + 2] | lines[p + 3] | lines[p + 4] | lines[p + 5]) {
+                break;
+            }
+        }
+    } else {
+        while (p >= 36) {
+            p -= 6;
+            if (lines[at[p]] | lines[at[p + 1]] | lines[at[p + 2]] | lines[at[p + 3]] |
+                lines[at[p + 4]] | lines[at[p + 5]]) {
+                break;
+            }
         }
     }
-    // The subbands whose (interleaved) lines take any line up to p + 5.
-    int32_t limit = order->subbandLimit[p / 6];
+    int32_t limit = p / 18 + 1;
     if (limit < 2) limit = 2;
 
     const int32_t blockType = granule->block_type;

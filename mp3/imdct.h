@@ -24,12 +24,9 @@ extern int32_t ImdctWindows[8][36];
 // granule's lines, of the line at position p of the window-interleaved order
 // (line j of window w of a short band at 3 j + w of the band); lanes holds
 // the same indices by groups of eight subbands, lanes[g][k][i] =
-// line[18 (8 g + i) + k], for the vector kernels' gathers. subbandLimit[q]
-// is the number of subbands whose interleaved lines take any of lines
-// 0..6 q + 5.
+// line[18 (8 g + i) + k], for the vector kernels' gathers.
 struct ShortLineOrder {
     int16_t line[576];
-    uint8_t subbandLimit[96];
     int32_t lanes[4][18][8];
 };
 

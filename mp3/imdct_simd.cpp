@@ -208,8 +208,11 @@ MP3_AVX2_INLINE void Imdct12V(const __m256i* x, __m256i* y) {
 // then of groups of eight side by side: each window's lines gathered through
 // the order's lane indices (the interleaving costs no pass of its own), the
 // three short transforms windowed and overlapped in registers, the slots
-// stored a row of eight subbands at a time. Only overlap values 0..11 are
-// read: the third window's tail replaces 12..17.
+// stored a row of eight subbands at a time. The transform reads overlap
+// values 0..11 only (the first window's tail replaces 12..17); lanes from
+// count on, which the last group may hold, take the silent path instead:
+// their slots are the overlap (their lines are silent, so only slots 12..17
+// differ from the transform's), and the overlap is zeroed.
 __attribute__((target("avx2"))) int32_t ImdctShortAvx2(const int32_t* lines,
                                                        const ShortLineOrder* order,
                                                        int32_t* overlap, int32_t first,
@@ -222,8 +225,16 @@ __attribute__((target("avx2"))) int32_t ImdctShortAvx2(const int32_t* lines,
     for (; end < count; end += 8) {
         const __m256i* at = reinterpret_cast<const __m256i*>(order->lanes[end / 8]);
         int32_t* o = overlap + 18 * end;
-        __m256i v[16];
+        __m256i v[18];
         LoadLanes16(o, v);
+        const __m256i silent = _mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                                  Splat(count - end - 1));
+        if (count - end < 8) {
+            const __m256i rowStarts =
+                _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), Splat(18));
+            v[16] = _mm256_i32gather_epi32(o + 16, rowStarts, 4);
+            v[17] = _mm256_i32gather_epi32(o + 17, rowStarts, 4);
+        }
         int32_t(*out)[32] = reinterpret_cast<int32_t(*)[32]>(&slots[0][end]);
         __m256i tail[6], x[6], y[12];
         for (int i = 0; i < 6; i++) {
@@ -242,8 +253,10 @@ __attribute__((target("avx2"))) int32_t ImdctShortAvx2(const int32_t* lines,
                                         Add(head, v[6 + i]));
                     tail[i] = next; // overlap 12 + i for the second window
                 } else if (window == 1) {
-                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[12 + i]),
-                                        Add(head, tail[i]));
+                    const __m256i sum = Add(head, tail[i]);
+                    const __m256i slot =
+                        count - end < 8 ? _mm256_blendv_epi8(sum, v[12 + i], silent) : sum;
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[12 + i]), slot);
                     tail[i] = next; // overlap i for the third window
                 } else {
                     v[i] = Add(tail[i], head);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "mp3/decoder.h"
+#include "mp3/imdct.h"
 #include "mp3/kernels.h"
 
 namespace {
@@ -31,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t count = 0;
     const DecoderKernels* const* sets = AllKernelSets(&count);
     const DecoderKernels* scalar = sets[0];
-    switch (op & 3) {
+    // Kernels 0..5; 6 and 7 pick one of the first four.
+    const int kernel = (op & 7) < 6 ? (op & 7) : (op & 3);
+    switch (kernel) {
     case 0: { // windowed sums of one slot, at any of the 16 ring offsets
         static int16_t history[1024];
         Fill(history, sizeof history, data, size);
@@ -73,6 +76,66 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::memcpy(got, lines, sizeof lines);
             sets[s]->reduceAliasing(got, boundaries);
             if (std::memcmp(got, expected, sizeof got) != 0) __builtin_trap();
+        }
+        break;
+    }
+    case 4: { // error-feedback rounding of any sums from any carry, stride 1 or 2
+        alignas(32) static uint32_t acc[32];
+        int32_t carryIn = 0;
+        Fill(acc, sizeof acc, data, size);
+        Fill(&carryIn, sizeof carryIn, data + (size > 4 ? 4 : 0), size > 4 ? size - 4 : size);
+        const int32_t stride = 1 + (param & 1);
+        int16_t expected[64], got[64];
+        std::memset(expected, 0x5A, sizeof expected);
+        int32_t expectedCarry = carryIn;
+        scalar->roundSums(acc, &expectedCarry, expected, stride);
+        for (int32_t s = 1; s < count; s++) {
+            if (!KernelSetRuns(sets[s])) continue;
+            std::memset(got, 0x5A, sizeof got);
+            int32_t c = carryIn;
+            sets[s]->roundSums(acc, &c, got, stride);
+            if (std::memcmp(got, expected, sizeof got) != 0 || c != expectedCarry) __builtin_trap();
+        }
+        break;
+    }
+    case 5: { // short-block IMDCT of subbands first..count-1 through any line order
+        static int32_t input[576 * 2];
+        Fill(input, sizeof input, data, size);
+        const int32_t rate = (param >> 5) % 9;
+        const int32_t mixed = (param >> 4) & 1;
+        const int32_t first = mixed ? 2 : 0;
+        const int32_t subbands = first + 1 + (param & 15) * (31 - first) / 15;
+        const ShortLineOrder* order = &CodedLineOrders[rate][mixed];
+        static int32_t lines[576], overlap[576];
+        std::memcpy(lines, input, sizeof lines);
+        std::memcpy(overlap, input + 576, sizeof overlap);
+        // The subbands from count on read silent lines, as above the decoder's limit.
+        for (int32_t p = 18 * subbands; p < 576; p++) lines[order->line[p]] = 0;
+        static int32_t eo[576], es[18][32];
+        std::memcpy(eo, overlap, sizeof eo);
+        std::memset(es, 0, sizeof es);
+        const int32_t done = scalar->imdctShort(lines, order, eo, first, subbands, es);
+        for (int32_t j = done; j < 32; j++) {
+            for (int t = 0; t < 18; t++) {
+                es[t][j] = eo[18 * j + t];
+                eo[18 * j + t] = 0;
+            }
+        }
+        for (int32_t s = 1; s < count; s++) {
+            if (!KernelSetRuns(sets[s])) continue;
+            static int32_t o[576], slots[18][32];
+            std::memcpy(o, overlap, sizeof o);
+            std::memset(slots, 0, sizeof slots);
+            const int32_t did = sets[s]->imdctShort(lines, order, o, first, subbands, slots);
+            if (did < subbands || did > 32) __builtin_trap();
+            for (int32_t j = did; j < 32; j++) {
+                for (int t = 0; t < 18; t++) {
+                    slots[t][j] = o[18 * j + t];
+                    o[18 * j + t] = 0;
+                }
+            }
+            if (std::memcmp(slots, es, sizeof slots) != 0) __builtin_trap();
+            if (std::memcmp(o, eo, sizeof o) != 0) __builtin_trap();
         }
         break;
     }

@@ -261,4 +261,89 @@ TEST(KernelSets, AliasReductionAndLongImdctOnExtremeLines) {
     }
 }
 
+TEST(KernelSets, RoundingOfExtremeSumsAndCarries) {
+    const std::vector<const DecoderKernels*> sets = VectorSets();
+    std::mt19937 random(14);
+    // Carries: none, the largest, and values no slot leaves (the kernel takes any).
+    const int32_t carries[] = {0, 1, 16383, 16384, -1, INT32_MIN, INT32_MAX};
+    for (int round = 0; round < 40; round++) {
+        alignas(32) uint32_t acc[32];
+        for (uint32_t& v : acc) {
+            const uint32_t r = random();
+            v = round % 4 == 0   ? r                               // any bits: saturates, wraps
+                : round % 4 == 1 ? (r & 1 ? 0x80000000u : 0x7FFFFFFFu) // the extremes
+                : round % 4 == 2 ? static_cast<uint32_t>(static_cast<int32_t>(r) >> 9)
+                                 : (r & 16383); // only low bits: every sample lives on the carry
+        }
+        for (int32_t carry : carries) {
+            for (int32_t stride : {1, 2}) {
+                int16_t expected[64], got[64];
+                std::memset(expected, 0x5A, sizeof expected);
+                int32_t expectedCarry = carry;
+                ScalarSet()->roundSums(acc, &expectedCarry, expected, stride);
+                for (const DecoderKernels* set : sets) {
+                    std::memset(got, 0x5A, sizeof got);
+                    int32_t c = carry;
+                    set->roundSums(acc, &c, got, stride);
+                    EXPECT_EQ(std::memcmp(got, expected, sizeof got), 0)
+                        << set->name << " round " << round << " carry " << carry << " stride "
+                        << stride;
+                    EXPECT_EQ(c, expectedCarry) << set->name << " round " << round;
+                }
+            }
+        }
+    }
+}
+
+TEST(KernelSets, ShortImdctThroughEveryLineOrder) {
+    const std::vector<const DecoderKernels*> sets = VectorSets();
+    std::mt19937 random(15);
+    for (int32_t rate = 0; rate < 9; rate++) {
+        for (int mixed = 0; mixed < 2; mixed++) {
+            const ShortLineOrder* order = &CodedLineOrders[rate][mixed];
+            const int32_t first = mixed ? 2 : 0;
+            // Counts: one subband, inside the first group, a group's end, all.
+            for (int32_t count : {first + 1, 7, 8, 9, 17, 24, 31, 32}) {
+                int32_t lines[576], overlap[576];
+                ExtremeLines(&random, lines, 576, 576);
+                ExtremeLines(&random, overlap, 576, 576);
+                // Subbands from count on read only silent lines, as above the limit.
+                for (int32_t p = 18 * count; p < 576; p++) lines[order->line[p]] = 0;
+                int32_t expectedOverlap[576], expectedSlots[18][32];
+                std::memcpy(expectedOverlap, overlap, sizeof overlap);
+                std::memset(expectedSlots, 0, sizeof expectedSlots);
+                const int32_t done = ScalarSet()->imdctShort(lines, order, expectedOverlap, first,
+                                                             count, expectedSlots);
+                ASSERT_EQ(done, count);
+                for (int32_t j = done; j < 32; j++) {
+                    for (int t = 0; t < 18; t++) {
+                        expectedSlots[t][j] = expectedOverlap[18 * j + t];
+                        expectedOverlap[18 * j + t] = 0;
+                    }
+                }
+                for (const DecoderKernels* set : sets) {
+                    int32_t o[576], slots[18][32];
+                    std::memcpy(o, overlap, sizeof o);
+                    std::memset(slots, 0, sizeof slots);
+                    const int32_t did = set->imdctShort(lines, order, o, first, count, slots);
+                    ASSERT_GE(did, count);
+                    ASSERT_LE(did, 32);
+                    for (int32_t j = did; j < 32; j++) {
+                        for (int t = 0; t < 18; t++) {
+                            slots[t][j] = o[18 * j + t];
+                            o[18 * j + t] = 0;
+                        }
+                    }
+                    EXPECT_EQ(std::memcmp(slots, expectedSlots, sizeof slots), 0)
+                        << set->name << " rate " << rate << " mixed " << mixed << " count "
+                        << count;
+                    EXPECT_EQ(std::memcmp(o, expectedOverlap, sizeof o), 0)
+                        << set->name << " rate " << rate << " mixed " << mixed << " count "
+                        << count;
+                }
+            }
+        }
+    }
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "mp3/decoder.h"
 #include "mp3/fixed_point.h"
@@ -402,6 +403,48 @@ TEST(Imdct, ShortBlockReorderInterleavesWindows) {
     }
     // Band 12 (width 56) starts at line 3 x 136 = 408.
     EXPECT_EQ(gc->SpectralLines[408 + 3 * 5 + 2], 408 + 2 * 56 + 5);
+}
+
+// The filter on lines in coded order gives what the reordering then the
+// filter gives: every rate, whole and mixed short granules, busy lines, and
+// a single line that the interleaving carries into a higher subband than its
+// coded place (the subband limit must follow it).
+TEST(Imdct, CodedOrderFilterIsTheReorderedFilter) {
+    Mp3Decoder* d = FreshDecoder();
+    std::mt19937 random(21);
+    for (int32_t rate = 0; rate < 9; rate++) {
+        d->sampleRateIndex = rate;
+        for (int mixed = 0; mixed < 2; mixed++) {
+            for (int fill = 0; fill < 2; fill++) {
+                ChannelGranule coded;
+                std::memset(&coded, 0, sizeof coded);
+                coded.block_type = 2;
+                coded.mixed_block_flag = static_cast<uint8_t>(mixed);
+                coded.firstShortBand = mixed ? (rate == 8 ? 2 : 3) : 0;
+                if (fill == 0) {
+                    for (int32_t& v : coded.SpectralLines) {
+                        v = static_cast<int32_t>(random() % (1 << 21)) - (1 << 20);
+                    }
+                } else {
+                    // The last line of the top band's first window: coded in
+                    // the band's first third, interleaved at its top.
+                    const int32_t n = ShortBandWidth[rate][12];
+                    coded.SpectralLines[576 - 3 * n + n - 1] = 1 << 20;
+                }
+                ChannelGranule reordered = coded;
+                ReorderShortBlocks(d, &reordered);
+                static int32_t expectedSlots[18][32], slots[18][32];
+                int32_t expectedOverlap[576], overlap[576];
+                for (int i = 0; i < 576; i++) expectedOverlap[i] = overlap[i] = i * 1000;
+                HybridFilter(&reordered, expectedSlots, expectedOverlap);
+                HybridFilterCodedOrder(d, &coded, slots, overlap);
+                EXPECT_EQ(std::memcmp(slots, expectedSlots, sizeof slots), 0)
+                    << "rate " << rate << " mixed " << mixed << " fill " << fill;
+                EXPECT_EQ(std::memcmp(overlap, expectedOverlap, sizeof overlap), 0)
+                    << "rate " << rate << " mixed " << mixed << " fill " << fill;
+            }
+        }
+    }
 }
 
 // >> synthesis
