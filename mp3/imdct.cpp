@@ -308,7 +308,8 @@ static void FilterSubbands(ChannelGranule* granule, const ShortLineOrder* order,
     if (order == &InPlaceLineOrder) {
         while (p >= 36) {
             p -= 6;
-            if (lines[p] | lines[p + 1] | lines[p + 2] | lines[p + 3] | lines[p + 4] | lines[p + 5]) {
+            if (lines[p] | lines[p + 1] | lines[p + 2] | lines[p + 3] | lines[p + 4] |
+                lines[p + 5]) {
                 break;
             }
         }

@@ -12,8 +12,8 @@ static const DecoderKernels ScalarKernels = {
     ImdctShortScalar};
 #ifdef MP3_X86_KERNELS
 static const DecoderKernels Sse2Kernels = {
-    "sse2", WindowSumsSse2, RoundSumsScalar, DctSlotsScalar, ReduceAliasingScalar, ImdctLongScalar,
-    ImdctShortScalar};
+    "sse2", WindowSumsSse2, RoundSumsSse2, DctSlotsSse2, ReduceAliasingSse2, ImdctLongSse2,
+    ImdctShortSse2};
 static const DecoderKernels Avx2Kernels = {
     "avx2", WindowSumsAvx2, RoundSumsAvx2, DctSlotsAvx2, ReduceAliasingAvx2, ImdctLongAvx2,
     ImdctShortAvx2};

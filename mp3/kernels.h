@@ -90,16 +90,23 @@ int32_t ImdctShortScalar(const int32_t* lines, const ShortLineOrder* order, int3
 void WindowSumsSse2(const int16_t* history, int32_t offset, uint32_t* acc);
 // Windowed sums with vpmaddwd (synthesis_simd.cpp).
 void WindowSumsAvx2(const int16_t* history, int32_t offset, uint32_t* acc);
-// Error-feedback rounding by prefix sums (synthesis_simd.cpp).
+// Error-feedback rounding by prefix sums, four and eight lanes (synthesis_simd.cpp).
+void RoundSumsSse2(const uint32_t* acc, int32_t* carry, int16_t* out, int32_t stride);
 void RoundSumsAvx2(const uint32_t* acc, int32_t* carry, int16_t* out, int32_t stride);
-// DCTs of up to eight slots side by side (synthesis_simd.cpp).
+// DCTs of up to eight slots, four and eight side by side (synthesis_simd.cpp).
+void DctSlotsSse2(const int32_t (*samples)[32], int32_t count, int16_t (*out)[32]);
 void DctSlotsAvx2(const int32_t (*samples)[32], int32_t count, int16_t (*out)[32]);
-// Alias reduction, a boundary's eight butterflies at once (imdct_simd.cpp).
+// Alias reduction, a boundary's eight butterflies in two registers or one (imdct_simd.cpp).
+void ReduceAliasingSse2(int32_t* lines, int32_t boundaries);
 void ReduceAliasingAvx2(int32_t* lines, int32_t boundaries);
-// Long-block IMDCT of eight subbands side by side (imdct_simd.cpp).
+// Long-block IMDCT of four and of eight subbands side by side (imdct_simd.cpp).
+int32_t ImdctLongSse2(int32_t* lines, int32_t* overlap, int32_t count, int32_t blockType,
+                      int32_t (*slots)[32]);
 int32_t ImdctLongAvx2(int32_t* lines, int32_t* overlap, int32_t count, int32_t blockType,
                       int32_t (*slots)[32]);
-// Short-block IMDCT of eight subbands side by side, lines gathered (imdct_simd.cpp).
+// Short-block IMDCT of four and of eight subbands side by side (imdct_simd.cpp).
+int32_t ImdctShortSse2(const int32_t* lines, const ShortLineOrder* order, int32_t* overlap,
+                       int32_t first, int32_t count, int32_t (*slots)[32]);
 int32_t ImdctShortAvx2(const int32_t* lines, const ShortLineOrder* order, int32_t* overlap,
                        int32_t first, int32_t count, int32_t (*slots)[32]);
 #endif

@@ -78,3 +78,13 @@ MP3_AVX2_INLINE void Transpose8x8(const __m256i* in, __m256i* out) {
     out[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
     out[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
 }
+
+// Wrapping quadrupling (WrapShl by 2).
+MP3_AVX2_INLINE __m256i FourTimes(__m256i a) {
+    return _mm256_slli_epi32(a, 2);
+}
+
+// v << shift in every lane (WrapShl).
+MP3_AVX2_INLINE __m256i ShiftUp(__m256i a, int32_t shift) {
+    return _mm256_sll_epi32(a, _mm_cvtsi32_si128(shift));
+}

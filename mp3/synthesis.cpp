@@ -170,13 +170,16 @@ void DctSlotsScalar(const int32_t (*samples)[32], int32_t count, int16_t (*out)[
 
 // Error-feedback rounding of one slot's sums, the reference for the vector kernels.
 void RoundSumsScalar(const uint32_t* acc, int32_t* carry, int16_t* out, int32_t stride) {
-    // Outputs in the order 0, 1, 31, 2, 30, ..., 15, 17, 16, carrying the low 14 bits.
-    EmitSample(acc[0], carry, out);
+    // Outputs in the order 0, 1, 31, 2, 30, ..., 15, 17, 16, carrying the low
+    // 14 bits (in a local: *carry may alias acc).
+    int32_t c = *carry;
+    EmitSample(acc[0], &c, out);
     for (int j = 1; j < 16; j++) {
-        EmitSample(acc[j], carry, out + j * stride);
-        EmitSample(acc[32 - j], carry, out + (32 - j) * stride);
+        EmitSample(acc[j], &c, out + j * stride);
+        EmitSample(acc[32 - j], &c, out + (32 - j) * stride);
     }
-    EmitSample(acc[16], carry, out + 16 * stride);
+    EmitSample(acc[16], &c, out + 16 * stride);
+    *carry = c;
 }
 
 // A slot from its saturated DCT: history update, windowed sums, error-feedback rounding.

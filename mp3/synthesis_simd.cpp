@@ -14,7 +14,29 @@
 
 #include <immintrin.h>
 
+#include "mp3/imdct_constants.h"
 #include "mp3/simd_avx2.h"
+#include "mp3/simd_sse2.h"
+
+// The lane transforms for each width (lane_transforms.h).
+namespace avx2 {
+using Lanes = __m256i;
+MP3_AVX2_INLINE Lanes Broadcast(int32_t v) {
+    return _mm256_set1_epi32(v);
+}
+#define MP3_LANES_INLINE MP3_AVX2_INLINE
+#include "mp3/lane_transforms.h"
+#undef MP3_LANES_INLINE
+} // namespace avx2
+namespace sse2 {
+using Lanes = __m128i;
+MP3_SSE2_INLINE Lanes Broadcast(int32_t v) {
+    return _mm_set1_epi32(v);
+}
+#define MP3_LANES_INLINE MP3_SSE2_INLINE
+#include "mp3/lane_transforms.h"
+#undef MP3_LANES_INLINE
+} // namespace sse2
 
 // Taps of rows 2m and 2m + 1 interleaved: [m][set][2 k + (0 for 2m, 1 for 2m + 1)].
 alignas(32) static int16_t PairedTaps[4][4][32];
@@ -45,16 +67,6 @@ void BuildSynthesisSimdTables() {
     }
 }
 
-// acc from the four partial sums, as the scalar windowing combines them.
-static inline void CombineSums(const uint32_t* low, const uint32_t* highMirror,
-                               const uint32_t* high, const uint32_t* lowMirror, uint32_t first,
-                               uint32_t* acc) {
-    acc[0] = low[0] + first;
-    for (int j = 1; j < 16; j++) acc[j] = low[j] + lowMirror[16 - j];
-    acc[16] = high[0];
-    for (int j = 17; j < 32; j++) acc[j] = high[j - 16] + highMirror[32 - j];
-}
-
 // The scalar first-output term: -W[64 i + 32] times X[16] of slot 2i + 1 back.
 static inline uint32_t FirstTerm(const int16_t* history, int32_t off) {
     uint32_t first = 0;
@@ -64,10 +76,36 @@ static inline uint32_t FirstTerm(const int16_t* history, int32_t off) {
     return first;
 }
 
+// The eight samples of v to out[0], out[stride], ..., out[7 stride].
+MP3_SSE2_INLINE void StoreStrided8(__m128i v, int16_t* out, int32_t stride) {
+    out[0] = static_cast<int16_t>(_mm_extract_epi16(v, 0));
+    out[stride] = static_cast<int16_t>(_mm_extract_epi16(v, 1));
+    out[2 * stride] = static_cast<int16_t>(_mm_extract_epi16(v, 2));
+    out[3 * stride] = static_cast<int16_t>(_mm_extract_epi16(v, 3));
+    out[4 * stride] = static_cast<int16_t>(_mm_extract_epi16(v, 4));
+    out[5 * stride] = static_cast<int16_t>(_mm_extract_epi16(v, 5));
+    out[6 * stride] = static_cast<int16_t>(_mm_extract_epi16(v, 6));
+    out[7 * stride] = static_cast<int16_t>(_mm_extract_epi16(v, 7));
+}
+
+// Lane j of mirror m[(16 - j) & 15] for a 16-lane mirror sum m in four
+// registers (m[4q .. 4q + 3]), from the reversed registers shifted by one
+// lane; lane 0 takes m[0], which is 0 (its taps are 0).
+MP3_SSE2_INLINE void MirrorV(const __m128i* m, __m128i* out) {
+    __m128i reversed[4];
+    for (int q = 0; q < 4; q++) reversed[q] = _mm_shuffle_epi32(m[q], 0x1B);
+    // out[q] lanes: m[16 - 4 q], m[15 - 4 q], m[14 - 4 q], m[13 - 4 q] (m[16] read as 0).
+    out[0] = _mm_slli_si128(reversed[3], 4);
+    for (int q = 1; q < 4; q++) {
+        out[q] =
+            _mm_or_si128(_mm_srli_si128(reversed[4 - q], 12), _mm_slli_si128(reversed[3 - q], 4));
+    }
+}
+
 // Windowed sums with 128-bit pmaddwd.
 __attribute__((target("sse2"))) void WindowSumsSse2(const int16_t* history, int32_t off,
                                                     uint32_t* acc) {
-    alignas(16) uint32_t sums[4][16];
+    __m128i sums[4][4]; // low, highMirror, high, lowMirror; k 4q .. 4q + 3
     // Sets 0 and 1 read X[16..31] of slot 2i back (row a), sets 2 and 3 X[0..15]
     // of slot 2i + 1 back (row b).
     for (int pass = 0; pass < 2; pass++) {
@@ -95,11 +133,23 @@ __attribute__((target("sse2"))) void WindowSumsSse2(const int16_t* history, int3
             }
         }
         for (int q = 0; q < 4; q++) {
-            _mm_store_si128(reinterpret_cast<__m128i*>(sums[2 * pass] + 4 * q), s0[q]);
-            _mm_store_si128(reinterpret_cast<__m128i*>(sums[2 * pass + 1] + 4 * q), s1[q]);
+            sums[2 * pass][q] = s0[q];
+            sums[2 * pass + 1][q] = s1[q];
         }
     }
-    CombineSums(sums[0], sums[1], sums[2], sums[3], FirstTerm(history, off), acc);
+    // acc[j] = low[j] + lowMirror[16 - j] (+ the first term at j = 0), and
+    // acc[16 + j] = high[j] + highMirror[(16 - j) & 15], as WindowSumsScalar combines them.
+    __m128i lowMirror[4], highMirror[4];
+    MirrorV(sums[3], lowMirror);
+    MirrorV(sums[1], highMirror);
+    __m128i* out = reinterpret_cast<__m128i*>(acc);
+    const __m128i first = _mm_cvtsi32_si128(static_cast<int32_t>(FirstTerm(history, off)));
+    for (int q = 0; q < 4; q++) {
+        __m128i low = _mm_add_epi32(sums[0][q], lowMirror[q]);
+        if (q == 0) low = _mm_add_epi32(low, first);
+        _mm_storeu_si128(out + q, low);
+        _mm_storeu_si128(out + 4 + q, _mm_add_epi32(sums[2][q], highMirror[q]));
+    }
 }
 
 // Lane j of mirror m[(16 - j) & 15] for a 16-lane mirror sum m in two
@@ -139,7 +189,7 @@ __attribute__((target("avx2"))) void WindowSumsAvx2(const int16_t* history, int3
         sums[2 * pass + 1][1] = _mm256_permute2x128_si256(s1[0], s1[1], 0x31);
     }
     // acc[j] = low[j] + lowMirror[16 - j] (+ the first term at j = 0), and
-    // acc[16 + j] = high[j] + highMirror[(16 - j) & 15], as CombineSums.
+    // acc[16 + j] = high[j] + highMirror[(16 - j) & 15], as WindowSumsScalar combines them.
     __m256i lowMirror[2], highMirror[2];
     MirrorV(sums[3][0], sums[3][1], &lowMirror[0], &lowMirror[1]);
     MirrorV(sums[1][0], sums[1][1], &highMirror[0], &highMirror[1]);
@@ -153,18 +203,6 @@ __attribute__((target("avx2"))) void WindowSumsAvx2(const int16_t* history, int3
 }
 
 // >> error-feedback rounding
-
-// The eight samples of v to out[0], out[stride], ..., out[7 stride].
-MP3_AVX2_INLINE void StoreStrided8(__m128i v, int16_t* out, int32_t stride) {
-    out[0] = static_cast<int16_t>(_mm_extract_epi16(v, 0));
-    out[stride] = static_cast<int16_t>(_mm_extract_epi16(v, 1));
-    out[2 * stride] = static_cast<int16_t>(_mm_extract_epi16(v, 2));
-    out[3 * stride] = static_cast<int16_t>(_mm_extract_epi16(v, 3));
-    out[4 * stride] = static_cast<int16_t>(_mm_extract_epi16(v, 4));
-    out[5 * stride] = static_cast<int16_t>(_mm_extract_epi16(v, 5));
-    out[6 * stride] = static_cast<int16_t>(_mm_extract_epi16(v, 6));
-    out[7 * stride] = static_cast<int16_t>(_mm_extract_epi16(v, 7));
-}
 
 // Inclusive prefix sums of the eight lanes (wrapping).
 MP3_AVX2_INLINE __m256i PrefixSum8(__m256i x) {
@@ -232,28 +270,6 @@ __attribute__((target("avx2"))) void RoundSumsAvx2(const uint32_t* acc, int32_t*
 
 // >> DCT of eight slots at once
 
-// Lee's DCT of length N on eight slots, one per lane (see LeeDct in synthesis.cpp).
-template <int N> MP3_AVX2_INLINE void LeeDctV(const __m256i* x, __m256i* X) {
-    if constexpr (N == 1) {
-        X[0] = x[0];
-    } else {
-        constexpr int Half = N / 2;
-        const DctFactor* factors = DctFactors + (32 - N);
-        __m256i g[Half], h[Half], G[Half], Hs[Half];
-        for (int n = 0; n < Half; n++) {
-            g[n] = Add(x[n], x[N - 1 - n]);
-            const __m256i d =
-                _mm256_sll_epi32(Sub(x[n], x[N - 1 - n]), _mm_cvtsi32_si128(factors[n].shift));
-            h[n] = MulhV(d, Splat(factors[n].factor));
-        }
-        LeeDctV<Half>(g, G);
-        LeeDctV<Half>(h, Hs);
-        for (int k = 0; k < Half; k++) X[2 * k] = G[k];
-        for (int k = 0; k < Half - 1; k++) X[2 * k + 1] = Add(Hs[k], Hs[k + 1]);
-        X[N - 1] = Hs[Half - 1];
-    }
-}
-
 // DCTs of count (1..8) slots, saturated to 16 bits, with the slots turned into lanes and back.
 __attribute__((target("avx2"))) void DctSlotsAvx2(const int32_t (*samples)[32], int32_t count,
                                                   int16_t (*out)[32]) {
@@ -272,7 +288,7 @@ __attribute__((target("avx2"))) void DctSlotsAvx2(const int32_t (*samples)[32], 
         }
         Transpose8x8(rows, x + 8 * b);
     }
-    LeeDctV<32>(x, X);
+    avx2::LeeDctV<32>(x, X);
     __m256i bySlot[4][8]; // [block of 8 outputs][slot]
     for (int b = 0; b < 4; b++) Transpose8x8(X + 8 * b, bySlot[b]);
     for (int s = 0; s < count; s++) {
@@ -283,6 +299,101 @@ __attribute__((target("avx2"))) void DctSlotsAvx2(const int32_t (*samples)[32], 
             _mm256_permute4x64_epi64(_mm256_packs_epi32(bySlot[2][s], bySlot[3][s]), 0xD8);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[s]), low);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[s] + 16), high);
+    }
+}
+
+// >> SSE2 rounding and DCT
+
+// Inclusive prefix sums of the four lanes (wrapping), plus total.
+MP3_SSE2_INLINE __m128i PrefixSum4(__m128i x, __m128i total) {
+    x = _mm_add_epi32(x, _mm_slli_si128(x, 4));
+    x = _mm_add_epi32(x, _mm_slli_si128(x, 8));
+    return _mm_add_epi32(x, total);
+}
+
+// The rounding by prefix sums of RoundSumsAvx2, in four registers of four.
+__attribute__((target("sse2"))) void RoundSumsSse2(const uint32_t* acc, int32_t* carry,
+                                                   int16_t* out, int32_t stride) {
+    const __m128i* at = reinterpret_cast<const __m128i*>(acc);
+    const __m128i mask = _mm_set1_epi32(16383);
+    const __m128i carryIn = _mm_cvtsi32_si128(*carry); // lane 0
+    __m128i x[4], high[4], y[4];
+    for (int q = 0; q < 4; q++) {
+        x[q] = _mm_load_si128(at + q);
+        high[q] = _mm_load_si128(at + 4 + q);
+    }
+    // Y[j] = acc[32 - j] is the mirror of acc[16..31]; lane 0 (acc[32]) takes the carry.
+    MirrorV(high, y);
+    y[0] = _mm_or_si128(y[0], carryIn);
+    __m128i sums[4], before[4];
+    __m128i total = _mm_setzero_si128();
+    for (int q = 0; q < 4; q++) {
+        sums[q] = PrefixSum4(_mm_add_epi32(x[q], y[q]), total);
+        total = _mm_shuffle_epi32(sums[q], 0xFF);
+    }
+    // Q[j - 1] in lane j.
+    before[0] = _mm_slli_si128(sums[0], 4);
+    for (int q = 1; q < 4; q++) {
+        before[q] = _mm_or_si128(_mm_slli_si128(sums[q], 4), _mm_srli_si128(sums[q - 1], 12));
+    }
+    __m128i ox[4], oy[4];
+    for (int q = 0; q < 4; q++) {
+        __m128i carriedX = _mm_and_si128(before[q], mask);
+        if (q == 0) carriedX = _mm_or_si128(carriedX, carryIn); // lane 0: the carry as it is
+        ox[q] = _mm_srai_epi32(_mm_add_epi32(x[q], carriedX), 14);
+        const __m128i carriedY = _mm_and_si128(_mm_add_epi32(before[q], x[q]), mask);
+        oy[q] = _mm_srai_epi32(_mm_add_epi32(y[q], carriedY), 14); // lane 0 of oy[0] unused
+    }
+    const int32_t last = _mm_cvtsi128_si32(total); // Q[15]
+    const int32_t g16 = static_cast<int32_t>(acc[16] + static_cast<uint32_t>(last & 16383));
+    *carry = g16 & 16383;
+    // Samples 16..31: acc[16]'s, then Y[15..1]'s, the mirror of the Y samples.
+    __m128i upper[4];
+    MirrorV(oy, upper);
+    upper[0] = _mm_or_si128(upper[0], _mm_cvtsi32_si128(g16 >> 14));
+    const __m128i samples[4] = {_mm_packs_epi32(ox[0], ox[1]), _mm_packs_epi32(ox[2], ox[3]),
+                                _mm_packs_epi32(upper[0], upper[1]),
+                                _mm_packs_epi32(upper[2], upper[3])};
+    for (int q = 0; q < 4; q++) {
+        if (stride == 1) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * q), samples[q]);
+        } else {
+            StoreStrided8(samples[q], out + 8 * q * stride, stride);
+        }
+    }
+}
+
+// DCTs of count (1..8) slots, saturated to 16 bits, four slots at a time turned into lanes and
+// back.
+__attribute__((target("sse2"))) void DctSlotsSse2(const int32_t (*samples)[32], int32_t count,
+                                                  int16_t (*out)[32]) {
+    for (int32_t first = 0; first < count; first += 4) {
+        const int32_t n = count - first < 4 ? count - first : 4;
+        alignas(16) int32_t padded[4][32];
+        const int32_t(*rows)[32] = samples + first;
+        if (n < 4) {
+            for (int s = 0; s < 4; s++) {
+                for (int i = 0; i < 32; i++) padded[s][i] = s < n ? rows[s][i] : 0;
+            }
+            rows = padded;
+        }
+        __m128i x[32], X[32];
+        for (int b = 0; b < 8; b++) {
+            __m128i r[4];
+            for (int s = 0; s < 4; s++) {
+                r[s] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[s] + 4 * b));
+            }
+            Transpose4x4(r, x + 4 * b);
+        }
+        sse2::LeeDctV<32>(x, X);
+        __m128i bySlot[8][4]; // [block of 4 outputs][slot]
+        for (int b = 0; b < 8; b++) Transpose4x4(X + 4 * b, bySlot[b]);
+        for (int s = 0; s < n; s++) {
+            for (int b = 0; b < 4; b++) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out[first + s] + 8 * b),
+                                 _mm_packs_epi32(bySlot[2 * b][s], bySlot[2 * b + 1][s]));
+            }
+        }
     }
 }
 
