@@ -1,8 +1,9 @@
 // MP3 decoder, reordering, alias reduction and IMDCT: integer butterflies with
 // pre-quartered coefficients, a factorised 36-point IMDCT (two nine-point
 // kernels on prefix sums) whose last stage lives in the window table, a
-// 12-point IMDCT for short blocks, and no transform above the last non-zero
-// subband.
+// 12-point IMDCT for short blocks that reads the short bands' lines in coded
+// order through a table (the reordering folded into its reads), and no
+// transform above the last non-zero subband.
 
 #include "mp3/imdct.h"
 #include "mp3/imdct_constants.h"

@@ -48,7 +48,9 @@ void BuildLineOrders();
 // Builds the vector kernels' window tables from ImdctWindows.
 void BuildImdctSimdTables();
 
-// Puts the lines of each short band in window-interleaved order (short blocks only).
+// Puts the lines of each short band in window-interleaved order (short
+// blocks only), in place: the order CodedLineOrders reads them in, for
+// HybridFilter; the frame path reads them so without moving them.
 void ReorderShortBlocks(const Mp3Decoder* decoder, ChannelGranule* granule);
 
 // Alias-reduction butterflies across the subband boundaries of long blocks.

@@ -6,14 +6,16 @@
 // environment variable MUSICDISC_DECODER_KERNELS (scalar, sse2, avx2) forces
 // one the processor can run.
 //
-// What each set vectorises: AVX2 the synthesis windowing (vpmaddwd), the
-// synthesis DCT of eight slots at once, the alias reduction and the
-// long-block IMDCT of eight subbands at once (vpmuldq for the upper halves of
-// the 32 x 32 -> 64-bit products); SSE2 the windowing (pmaddwd) only, since
-// it has no signed 32-bit multiply (pmuldq is SSE4.1) and an emulated one
-// costs as much as the scalar code. Huffman decoding, requantisation (table
-// look-ups inside it) and stereo processing (about 1 % of the time) have no
-// vector form.
+// What each set vectorises: AVX2 and SSE2 the synthesis windowing
+// (vpmaddwd / pmaddwd, the partial sums combined in registers), the
+// error-feedback rounding (as prefix sums), the synthesis DCT of eight or
+// four slots at once, the alias reduction, and the long- and short-block
+// IMDCTs of eight or four subbands at once (the short one reading the short
+// bands' lines in coded order through gathers or lane loads). AVX2 forms the
+// upper halves of the 32 x 32 -> 64-bit products with vpmuldq; SSE2, which
+// has only the unsigned pmuludq, corrects them for the operands' signs.
+// Huffman decoding, requantisation (table look-ups inside it) and stereo
+// processing have no vector form.
 
 #pragma once
 
