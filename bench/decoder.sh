@@ -9,8 +9,9 @@
 #
 # usage: bench/decoder.sh [BUILD_DIR [OLD_COMMIT [PAIRS]]]
 #   Each kernel set the processor runs, forced (MUSICDISC_DECODER_KERNELS),
-#   against the mp3decode of OLD_COMMIT, built from a clean export of that
-#   commit in a temporary directory outside the repository.
+#   against the mp3decode of OLD_COMMIT with the same set forced (a commit
+#   older than the variable runs its own choice), built from a clean export
+#   of that commit in a temporary directory outside the repository.
 #   BUILD_DIR   a Release build with mp3decode (default: build)
 #   OLD_COMMIT  the commit to compare with (default: 21cc785)
 #   PAIRS       pairs per row (default: 20)
@@ -105,7 +106,7 @@ else
     cmake --build "$oldDir/build" -j 4 --target mp3decode >/dev/null
     oldTool=$oldDir/build/mp3decode
 
-    echo "reference: the mp3decode of $old"
+    echo "reference: the mp3decode of $old, the same kernel set forced"
     header
     for kind in tones clicks; do
         stream=$work/$kind-$seconds-s.mp3
@@ -114,7 +115,8 @@ else
             used=$(env MUSICDISC_DECODER_KERNELS=$kernels "$build/mp3decode" "$stream" /dev/null 2>&1 |
                 sed -n 's/.*(\(.*\) kernels).*/\1/p')
             [ "$used" = "$kernels" ] || continue
-            row "mp3decode, $kernels kernels" "$stream" "$oldTool" "$stream" /dev/null -- \
+            row "mp3decode, $kernels kernels" "$stream" \
+                env MUSICDISC_DECODER_KERNELS=$kernels "$oldTool" "$stream" /dev/null -- \
                 env MUSICDISC_DECODER_KERNELS=$kernels "$build/mp3decode" "$stream" /dev/null
         done
     done

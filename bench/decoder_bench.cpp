@@ -1,8 +1,8 @@
 // Decoder throughput: whole frames of a stream through FindAndDecodeFrame,
 // and each stage with a vector form alone, once per kernel set the processor
 // runs: synthesis per slot (DCT, windowing, output), the DCT of eight slots,
-// the hybrid filterbank (alias reduction and IMDCT) per granule, and Huffman
-// decoding per granule.
+// the hybrid filterbank (alias reduction and IMDCT) per long-block granule,
+// the short-block IMDCT per granule, and Huffman decoding per granule.
 
 #include <benchmark/benchmark.h>
 
@@ -121,6 +121,27 @@ void ImdctPerGranule(benchmark::State& state, const DecoderKernels* set) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// IMDCT of one short-block granule in coded order with all 32 subbands
+// sounding (the reordering folded into the transform's reads).
+void ShortImdctPerGranule(benchmark::State& state, const DecoderKernels* set) {
+    Mp3Decoder* decoder = CreateDecoder();
+    Kernels = set;
+    decoder->sampleRateIndex = 0;
+    ChannelGranule* granule = &ChannelGranules[0][0];
+    std::memset(granule, 0, sizeof *granule);
+    granule->block_type = 2;
+    std::vector<int32_t> lines(576);
+    std::mt19937 random(4);
+    for (int32_t& v : lines) v = static_cast<int32_t>(random() % (1 << 20)) - (1 << 19);
+    static int32_t slots[18][32], overlap[576];
+    for (auto _ : state) {
+        std::memcpy(granule->SpectralLines, lines.data(), sizeof granule->SpectralLines);
+        HybridFilterCodedOrder(decoder, granule, slots, overlap);
+        benchmark::DoNotOptimize(slots);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 // Appends the low n bits of value to bytes (most significant first) at *bits.
 void Put(std::vector<uint8_t>* bytes, int32_t* bits, uint32_t value, int n) {
     for (int i = n - 1; i >= 0; i--) {
@@ -191,6 +212,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("SynthesisPerSlot/" + name).c_str(), SynthesisPerSlot, set);
         benchmark::RegisterBenchmark(("DctPerSlot/" + name).c_str(), DctPerSlot, set);
         benchmark::RegisterBenchmark(("ImdctPerGranule/" + name).c_str(), ImdctPerGranule, set);
+        benchmark::RegisterBenchmark(("ShortImdctPerGranule/" + name).c_str(),
+                                     ShortImdctPerGranule, set);
     }
     // Huffman decoding has no vector form: the same in every set.
     benchmark::RegisterBenchmark("HuffmanPerGranule", HuffmanPerGranule, Kernels);
