@@ -212,8 +212,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("SynthesisPerSlot/" + name).c_str(), SynthesisPerSlot, set);
         benchmark::RegisterBenchmark(("DctPerSlot/" + name).c_str(), DctPerSlot, set);
         benchmark::RegisterBenchmark(("ImdctPerGranule/" + name).c_str(), ImdctPerGranule, set);
-        benchmark::RegisterBenchmark(("ShortImdctPerGranule/" + name).c_str(),
-                                     ShortImdctPerGranule, set);
+        benchmark::RegisterBenchmark(("ShortImdctPerGranule/" + name).c_str(), ShortImdctPerGranule,
+                                     set);
     }
     // Huffman decoding has no vector form: the same in every set.
     benchmark::RegisterBenchmark("HuffmanPerGranule", HuffmanPerGranule, Kernels);

@@ -200,7 +200,7 @@ __attribute__((target("avx2"))) int32_t ImdctShortAvx2(const int32_t* lines,
         }
         for (int window = 0; window < 3; window++) {
             for (int i = 0; i < 6; i++) {
-                x[i] = _mm256_i32gather_epi32(lines, _mm256_load_si256(at + window + 3 * i), 4);
+                x[i] = _mm256_i32gather_epi32(lines, _mm256_loadu_si256(at + window + 3 * i), 4);
             }
             avx2::Imdct12V(x, y);
             for (int i = 0; i < 6; i++) {

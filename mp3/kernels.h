@@ -29,7 +29,7 @@ struct DecoderKernels {
     // The 32 windowed sums of one synthesis slot (wrapping 32-bit), from a
     // channel's doubled history at offset, in natural output order.
     void (*windowSums)(const int16_t* history, int32_t offset, uint32_t* acc);
-    // The slot's 32 samples from its sums (acc, 32-byte aligned): each sum
+    // The slot's 32 samples from its sums (acc): each sum
     // plus the carry, shifted down 14 bits and saturated to out[j stride],
     // its low 14 bits carried to the next in the order 0, 1, 31, 2, 30, ...,
     // 15, 17, 16 (a running sum modulo 2^14, which the vector sets take as a

@@ -42,18 +42,25 @@ bool BuildPowerTables() {
     if (!PowerMantissa || !PowerExponent) return false;
     PowerMantissa[0] = 0;
     PowerExponent[0] = 0;
+    // Each power computed once (the same doubles as computed at every use):
+    // 2^(r / 4) for the four remainders, v^(4/3) once per group of four.
+    double quarterPowers[4];
+    for (int r = 0; r < 4; r++) quarterPowers[r] = std::pow(2.0, r * 0.25);
+    double groupPower = 0;
     for (int32_t q = 1; q < PowerEntries; q++) {
-        const double f =
-            std::pow(static_cast<double>(q / 4), 4.0 / 3.0) * std::pow(2.0, (q % 4) * 0.25);
+        if (q == 1 || q % 4 == 0) groupPower = std::pow(static_cast<double>(q / 4), 4.0 / 3.0);
+        const double f = groupPower * quarterPowers[q % 4];
         int x = 0;
         const double m = std::frexp(f, &x);
         PowerMantissa[q] = static_cast<uint32_t>(static_cast<int64_t>(m * 2147483648.0 + 0.5));
         PowerExponent[q] = static_cast<int8_t>(f == 0 ? 111 : 111 - x);
     }
+    double smallPowers[16];
+    for (int32_t v = 0; v < 16; v++) smallPowers[v] = std::pow(static_cast<double>(v), 4.0 / 3.0);
     for (int32_t e = 0; e < 512; e++) {
+        const double scale = std::pow(2.0, (e - 400) * 0.25 + 15 + 5);
         for (int32_t v = 0; v < 16; v++) {
-            const double value = std::pow(2.0, (e - 400) * 0.25 + 15 + 5) *
-                                 std::pow(static_cast<double>(v), 4.0 / 3.0);
+            const double value = scale * smallPowers[v];
             PowerTable[e][v] =
                 static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(value)));
         }

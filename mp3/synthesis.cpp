@@ -190,7 +190,7 @@ static inline void SynthesizeFromDct(const int16_t* X, int16_t* history, int32_t
         history[off + i] = X[i];
         history[off + 512 + i] = X[i];
     }
-    alignas(32) uint32_t acc[32];
+    uint32_t acc[32];
     Kernels->windowSums(history, off, acc);
     Kernels->roundSums(acc, carry, out, stride);
     *offset = (off - 32) & 511;

@@ -225,12 +225,12 @@ __attribute__((target("avx2"))) void RoundSumsAvx2(const uint32_t* acc, int32_t*
     const __m256i up = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6); // lane k takes lane k - 1
     const __m256i mask = Splat(16383);
     const int32_t carryIn = *carry;
-    const __m256i x0 = _mm256_load_si256(at), x1 = _mm256_load_si256(at + 1);
+    const __m256i x0 = _mm256_loadu_si256(at), x1 = _mm256_loadu_si256(at + 1);
     // acc[31 - k] and acc[23 - k], moved up one lane: Y[0..7] (lane 0 the carry), Y[8..15].
     const __m256i r0 = _mm256_permutevar8x32_epi32(
-        _mm256_permutevar8x32_epi32(_mm256_load_si256(at + 3), reverse), up);
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(at + 3), reverse), up);
     const __m256i r1 = _mm256_permutevar8x32_epi32(
-        _mm256_permutevar8x32_epi32(_mm256_load_si256(at + 2), reverse), up);
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(at + 2), reverse), up);
     const __m256i y0 = _mm256_blend_epi32(r0, Splat(carryIn), 0x01);
     const __m256i y1 = _mm256_blend_epi32(r1, r0, 0x01);
     const __m256i q0 = PrefixSum8(Add(x0, y0));
@@ -319,8 +319,8 @@ __attribute__((target("sse2"))) void RoundSumsSse2(const uint32_t* acc, int32_t*
     const __m128i carryIn = _mm_cvtsi32_si128(*carry); // lane 0
     __m128i x[4], high[4], y[4];
     for (int q = 0; q < 4; q++) {
-        x[q] = _mm_load_si128(at + q);
-        high[q] = _mm_load_si128(at + 4 + q);
+        x[q] = _mm_loadu_si128(at + q);
+        high[q] = _mm_loadu_si128(at + 4 + q);
     }
     // Y[j] = acc[32 - j] is the mirror of acc[16..31]; lane 0 (acc[32]) takes the carry.
     MirrorV(high, y);

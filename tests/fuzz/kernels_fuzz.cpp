@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
     case 4: { // error-feedback rounding of any sums from any carry, stride 1 or 2
-        alignas(32) static uint32_t acc[32];
+        static uint32_t acc[32];
         int32_t carryIn = 0;
         Fill(acc, sizeof acc, data, size);
         Fill(&carryIn, sizeof carryIn, data + (size > 4 ? 4 : 0), size > 4 ? size - 4 : size);

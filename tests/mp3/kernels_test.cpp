@@ -267,10 +267,10 @@ TEST(KernelSets, RoundingOfExtremeSumsAndCarries) {
     // Carries: none, the largest, and values no slot leaves (the kernel takes any).
     const int32_t carries[] = {0, 1, 16383, 16384, -1, INT32_MIN, INT32_MAX};
     for (int round = 0; round < 40; round++) {
-        alignas(32) uint32_t acc[32];
+        uint32_t acc[32];
         for (uint32_t& v : acc) {
             const uint32_t r = random();
-            v = round % 4 == 0   ? r                               // any bits: saturates, wraps
+            v = round % 4 == 0   ? r                                   // any bits: saturates, wraps
                 : round % 4 == 1 ? (r & 1 ? 0x80000000u : 0x7FFFFFFFu) // the extremes
                 : round % 4 == 2 ? static_cast<uint32_t>(static_cast<int32_t>(r) >> 9)
                                  : (r & 16383); // only low bits: every sample lives on the carry
