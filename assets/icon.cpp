@@ -52,17 +52,20 @@ static const IconColour IconPalette[] = {
     {'h', {120, 112, 116, 255}}, // hub: light grey
 };
 
+void IconColourOf(char key, uint8_t* rgba) {
+    rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0;
+    for (const IconColour& colour : IconPalette) {
+        if (colour.key == key) {
+            for (int c = 0; c < 4; c++) rgba[c] = colour.rgba[c];
+        }
+    }
+}
+
 // Expands the character table through the palette.
 void BuildIconPixels(uint8_t* rgba) {
     for (int y = 0; y < ICON_SIZE; y++) {
         for (int x = 0; x < ICON_SIZE; x++) {
-            uint8_t* pixel = rgba + (y * ICON_SIZE + x) * 4;
-            pixel[0] = pixel[1] = pixel[2] = pixel[3] = 0;
-            for (const IconColour& colour : IconPalette) {
-                if (colour.key == IconArt[y][x]) {
-                    for (int c = 0; c < 4; c++) pixel[c] = colour.rgba[c];
-                }
-            }
+            IconColourOf(IconArt[y][x], rgba + (y * ICON_SIZE + x) * 4);
         }
     }
 }

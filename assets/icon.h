@@ -16,3 +16,7 @@ extern const char IconArt[ICON_SIZE][ICON_SIZE + 1];
 // Writes ICON_SIZE x ICON_SIZE pixels as bytes red, green, blue, alpha, rows
 // from the top, into rgba (room for 4096 bytes).
 void BuildIconPixels(uint8_t* rgba);
+
+// The art's colour for one of its characters (red, green, blue, alpha into
+// rgba); clear for a character the palette does not list.
+void IconColourOf(char key, uint8_t* rgba);

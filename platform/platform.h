@@ -44,6 +44,8 @@
 //   track looked for beside the program yes                 yes     n.a.
 //   track looked for in the user's data yes (XDG)           no      n.a.
 //   directory
+//   track looked for in the system's    yes (XDG)           no      n.a.
+//   data directories (installed track)
 //   why a file did not open             yes                 yes     yes
 //   no window without a display         yes (no offscreen)  yes     n.a.
 //   signals end the program at a box    yes (X11)           n.a.    n.a.
@@ -292,6 +294,13 @@ bool GetExecutableDirectory(char* buffer, uint32_t bufferBytes);
 // where the platform has no such place (Windows), when it is unknown or when
 // it does not fit.
 bool GetUserDataDirectory(char* buffer, uint32_t bufferBytes);
+
+// The index-th (from 0) of the system's data directories for the disc, where
+// an installed disc keeps the files it comes with, ending in the separator:
+// on Linux "musicdisc/" in each absolute directory of $XDG_DATA_DIRS, or of
+// /usr/local/share and /usr/share when it is unset or empty. False past the
+// last one, where the platform has none (Windows) and when it does not fit.
+bool GetSystemDataDirectory(uint32_t index, char* buffer, uint32_t bufferBytes);
 
 // >> Time
 

@@ -11,7 +11,9 @@
 //
 // The track is looked for in the working directory, then beside the program
 // and then in the user's data directory (on Linux), since a program started
-// from the desktop's menu starts in the user's home directory.
+// from the desktop's menu starts in the user's home directory, and last in
+// the system's data directories (on Linux), where the package puts the
+// default track.
 #include "shell/entry.h"
 
 #include <cstdio>
@@ -93,10 +95,11 @@ static const char* WhyNotOpened(FileOpenFailure failure) {
 
 // Makes the first of the track's other places that holds it the working
 // directory when the track is not in the working directory: the program's
-// own directory, then the user's data directory where the platform has one.
-// When it is in none, says on the terminal where it was looked for, or what
-// was found in the working directory; the track loader then shows its
-// message.
+// own directory, then the user's data directory, then the system's data
+// directories where the platform has them (an installed disc's own track,
+// which the user's track in any earlier place overrides). When it is in
+// none, says on the terminal where it was looked for, or what was found in
+// the working directory; the track loader then shows its message.
 static void FindTrack() {
     if (TrackIsIn("")) return;
     FileOpenFailure failure = LastFileOpenFailure();
@@ -111,6 +114,14 @@ static void FindTrack() {
         std::filesystem::current_path(place, error);
         if (!error) return;
     }
+    std::string systemDirectories;
+    char systemDirectory[PATH_BYTES];
+    for (uint32_t index = 0; GetSystemDataDirectory(index, systemDirectory, PATH_BYTES); index++) {
+        systemDirectories += (index ? ", " : "") + std::string(systemDirectory);
+        if (!TrackIsIn(systemDirectory)) continue;
+        std::filesystem::current_path(systemDirectory, error);
+        if (!error) return;
+    }
     std::string workingDirectory = std::filesystem::current_path(error).string();
     const char* working = error ? "unknown" : workingDirectory.c_str();
     if (failure != FILE_OPEN_MISSING) {
@@ -122,8 +133,9 @@ static void FindTrack() {
     if (dataKnown) {
         fprintf(stderr,
                 "musicdisc: \"%s\" is not in the working directory (%s), beside the program "
-                "(%s) or in the user's data directory (%s)\n",
-                TrackFileName, working, program, dataDirectory);
+                "(%s), in the user's data directory (%s) or in the system's (%s)\n",
+                TrackFileName, working, program, dataDirectory,
+                systemDirectories.empty() ? "none" : systemDirectories.c_str());
     } else {
         fprintf(stderr,
                 "musicdisc: \"%s\" is neither in the working directory (%s) nor beside the "

@@ -2,7 +2,8 @@
 //
 // Over: open (O_NONBLOCK, O_CLOEXEC), fstat, read, close; the program's own
 // directory from /proc/self/exe; the user's data directory from
-// XDG_DATA_HOME or HOME (the XDG base directory rules).
+// XDG_DATA_HOME or HOME, the system's from XDG_DATA_DIRS (the XDG base
+// directory rules).
 // Limitations: only a regular file is read; sizes are 64-bit, but the caller
 // refuses what it cannot hold. Why an open failed is told in four kinds
 // (missing, denied, not a regular file, other), from errno. Linux only for
@@ -130,4 +131,34 @@ bool GetUserDataDirectory(char* buffer, uint32_t bufferBytes) {
         return false;
     }
     return true;
+}
+
+// musicdisc/ in the index-th absolute directory of XDG_DATA_DIRS (relative
+// entries are skipped, as the XDG rules say), or of its default.
+bool GetSystemDataDirectory(uint32_t index, char* buffer, uint32_t bufferBytes) {
+    if (bufferBytes == 0) return false;
+    buffer[0] = '\0';
+    const char* list = getenv("XDG_DATA_DIRS");
+    if (!list || list[0] == '\0') list = "/usr/local/share/:/usr/share/";
+    for (const char* entry = list;; entry++) {
+        const char* end = strchr(entry, ':');
+        size_t length = end ? (size_t)(end - entry) : strlen(entry);
+        if (length > 0 && entry[0] == '/') {
+            if (index == 0) {
+                // A trailing separator is not doubled.
+                while (length > 1 && entry[length - 1] == '/') length--;
+                if (length == 1) length = 0; // the root itself
+                int written =
+                    snprintf(buffer, bufferBytes, "%.*s/musicdisc/", (int)length, entry);
+                if (written <= 0 || (uint32_t)written >= bufferBytes) {
+                    buffer[0] = '\0';
+                    return false;
+                }
+                return true;
+            }
+            index--;
+        }
+        if (!end) return false;
+        entry = end;
+    }
 }

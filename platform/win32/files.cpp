@@ -128,3 +128,9 @@ bool GetUserDataDirectory(char* buffer, uint32_t bufferBytes) {
     if (buffer && bufferBytes > 0) buffer[0] = 0;
     return false;
 }
+
+// Nor a system-wide one: the Windows package puts the track beside the program.
+bool GetSystemDataDirectory(uint32_t, char* buffer, uint32_t bufferBytes) {
+    if (buffer && bufferBytes > 0) buffer[0] = 0;
+    return false;
+}

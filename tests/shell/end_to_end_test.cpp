@@ -457,14 +457,28 @@ std::pair<int, int> PngSize(const std::string& path) {
 }
 
 // cmake --install puts the program, mp3decode, their manual pages, the menu
-// entry and the icon under the prefix; started from the menu in another directory (the home
-// directory), the installed program finds the track beside itself.
+// entry, the icon and the default track under the prefix; started from the menu in another
+// directory (the home directory), the installed program finds a track beside itself, and
+// plays the installed track from the system's data directory.
 TEST_F(EndToEnd, InstalledProgramHasItsMenuEntryAndFindsTheTrackBesideItself) {
     std::string prefix = MakeDirectory(0);
-    ASSERT_EQ(system(("cmake --install '" + std::string(TEST_BINARY_DIR) + "' --prefix '" + prefix +
-                      "' >/dev/null")
-                         .c_str()),
-              0);
+    // The default track stands for the build's own (the default_track target),
+    // short here, and is taken away again after the install.
+    std::string built = std::string(TEST_BINARY_DIR) + "/share/musicdisc/";
+    bool madeHere = access((built + DiscTrackName).c_str(), F_OK) != 0;
+    if (madeHere) {
+        ASSERT_EQ(system(("mkdir -p '" + built + "' && '" + std::string(TEST_BINARY_DIR) +
+                          "/make_track' --frames 600 '" + built + DiscTrackName + "' 2>/dev/null")
+                             .c_str()),
+                  0);
+    }
+    int installed = system(("cmake --install '" + std::string(TEST_BINARY_DIR) + "' --prefix '" +
+                            prefix + "' >/dev/null")
+                               .c_str());
+    if (madeHere) unlink((built + DiscTrackName).c_str());
+    ASSERT_EQ(installed, 0);
+    std::string systemTrack = prefix + "/share/musicdisc/" + DiscTrackName;
+    EXPECT_GT(FileSize(systemTrack), 0) << systemTrack;
     std::string program = prefix + "/bin/musicdisc";
     EXPECT_EQ(access(program.c_str(), X_OK), 0);
     // The decoder command and both manual pages come along.
@@ -502,6 +516,23 @@ TEST_F(EndToEnd, InstalledProgramHasItsMenuEntryAndFindsTheTrackBesideItself) {
         played = FileSize(audio);
     }
     EXPECT_GE(played, 44100 * 4) << "nothing played";
+    EXPECT_TRUE(WindowWithTitle("Ouch!").empty());
+    PressKey(window, "q");
+    EXPECT_EQ(AwaitExit(&disc), 0);
+
+    // Without it beside the program, the installed track plays from the
+    // system's data directory below the prefix.
+    unlink((prefix + "/bin/" + DiscTrackName).c_str());
+    disc = StartDisc(MakeDirectory(0), 0, {"XDG_DATA_DIRS=" + prefix + "/share"}, program);
+    window = AwaitWindow(DiscTitle);
+    ASSERT_FALSE(window.empty());
+    audio = disc.directory + "/" + DiscAudioFile;
+    played = 0;
+    for (int i = 0; i < 100 && played < 44100 * 4; i++) {
+        Pause(50);
+        played = FileSize(audio);
+    }
+    EXPECT_GE(played, 44100 * 4) << "nothing played from the system's data directory";
     EXPECT_TRUE(WindowWithTitle("Ouch!").empty());
     PressKey(window, "q");
     EXPECT_EQ(AwaitExit(&disc), 0);

@@ -52,6 +52,9 @@ class WholeRun : public ::testing::Test {
         SaveVariable("XDG_DATA_HOME");
         SaveVariable("HOME");
         setenv("XDG_DATA_HOME", (scratch.path.string() + "/data").c_str(), 1);
+        // Nor the system's: an installed disc's track.
+        SaveVariable("XDG_DATA_DIRS");
+        setenv("XDG_DATA_DIRS", (scratch.path.string() + "/system").c_str(), 1);
 #endif
     }
     void TearDown() override {
@@ -72,16 +75,17 @@ class WholeRun : public ::testing::Test {
         const char* value = getenv(name);
         savedVariables.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
     }
-    // Writes a small track of 300 frames into the directory ("" for the
-    // working directory; otherwise ending in the separator), made first.
-    void WriteTrack(const std::string& into = "") {
+    // Writes a small track of the given frames (300 by default) into the
+    // directory ("" for the working directory; otherwise ending in the
+    // separator), made first.
+    void WriteTrack(const std::string& into = "", int frames = 300) {
         if (!into.empty()) {
             std::error_code error;
             std::filesystem::create_directories(into, error);
             ASSERT_FALSE(error) << into;
         }
         std::vector<uint8_t> bytes;
-        for (int i = 0; i < 300; i++) {
+        for (int i = 0; i < frames; i++) {
             bytes.insert(bytes.end(), {0xFF, 0xFB, 0x90, 0x44});
             bytes.insert(bytes.end(), 413, 0);
         }
@@ -185,6 +189,55 @@ TEST_F(WholeRun, TrackInTheUsersDataDirectoryIsFound) {
     }
 }
 
+// The installed disc's own track lies in a system data directory, musicdisc/
+// in an absolute directory of $XDG_DATA_DIRS (relative ones are not used),
+// and is found there when no earlier place holds one; a track in any earlier
+// place (here a track of 200 frames against the system's 300) is the one
+// played, so a user's own track wins over the installed one.
+TEST_F(WholeRun, InstalledTrackInTheSystemDataDirectoryIsFoundLast) {
+    struct {
+        const char* dataDirs;  // XDG_DATA_DIRS, "@" standing for the test's directory
+        const char* systemIn;  // where the system's track lies, below it
+        const char* userTrack; // where a user's own track lies, below it; null: none
+        int frames;            // the frames of the track that is played
+    } cases[] = {
+        {"@/a:@/b/", "/b/musicdisc/", nullptr, 300},
+        {"@/a/:@/b", "/a/musicdisc/", nullptr, 300},
+        {"b:@/a", "/a/musicdisc/", nullptr, 300},
+        {"@/a", "/a/musicdisc/", "/home/.local/share/musicdisc/", 200},
+        {"@/a", "/a/musicdisc/", "/cwd/", 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.dataDirs) + " " + c.systemIn);
+        std::string place = scratch.path.string() + "/case";
+        std::error_code error;
+        std::filesystem::remove_all(place, error);
+        std::filesystem::create_directories(place + "/cwd", error);
+        ASSERT_FALSE(error) << place;
+        ASSERT_EQ(chdir((place + "/cwd").c_str()), 0);
+        setenv("HOME", (place + "/home").c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
+        std::string dataDirs = c.dataDirs;
+        for (size_t at; (at = dataDirs.find('@')) != std::string::npos;) {
+            dataDirs.replace(at, 1, place);
+        }
+        setenv("XDG_DATA_DIRS", dataDirs.c_str(), 1);
+        // The relative entry "b" would name cwd/b/musicdisc/: a decoy there.
+        WriteTrack(place + "/cwd/b/musicdisc/", 100);
+        WriteTrack(place + c.systemIn);
+        if (c.userTrack) WriteTrack(place + c.userTrack, 200);
+        NullResetWindow();
+        KeepRunning.store(1);
+        SceneClock = SceneClockRecord{};
+        NullPostMessage(WM_CLOSE, 0, 0);
+        EXPECT_EQ(RunWholeProgram(), 0);
+        EXPECT_TRUE(NullWindow.messageBoxes.empty());
+        EXPECT_EQ(TotalFrames, c.frames);
+        ReleaseTrackImage();
+        TotalFrames = 0;
+    }
+}
+
 // Without the track anywhere the terminal line names every place looked in.
 TEST_F(WholeRun, MissingTrackNamesEveryPlaceOnTheTerminal) {
     setenv("XDG_DATA_HOME", (scratch.path.string() + "/xdg").c_str(), 1);
@@ -197,6 +250,9 @@ TEST_F(WholeRun, MissingTrackNamesEveryPlaceOnTheTerminal) {
               std::string::npos)
         << line;
     EXPECT_NE(line.find("user's data directory (" + scratch.path.string() + "/xdg/musicdisc/)"),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find("system's (" + scratch.path.string() + "/system/musicdisc/)"),
               std::string::npos)
         << line;
 }

@@ -76,6 +76,8 @@ inline DiscProcess StartDisc(const std::string& directory, int diskAudioDelay = 
         setenv("ASAN_OPTIONS", options.c_str(), 1);
         // The user's own data directory never lends a run its track.
         setenv("XDG_DATA_HOME", (directory + "/data").c_str(), 1);
+        // Nor the system's data directories (an installed disc's track).
+        setenv("XDG_DATA_DIRS", (directory + "/system").c_str(), 1);
         for (const std::string& setting : environment) {
             size_t equals = setting.find('=');
             if (equals == std::string::npos) {
