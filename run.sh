@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # run.sh - installs what building and playing need when it is missing, builds
-# the disc and the track generator (nothing else: no tests, no tools) in
+# the disc, mp3decode, the icons and the track generator (no tests) in
 # build-run, makes the default track when there is none, and starts the disc
-# from the repository directory.
+# from the repository directory. build-run then holds everything
+# `cmake --install build-run` installs.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -31,11 +32,19 @@ show_progress() {
 
 echo "run: configuring build-run"
 cmake -S . -B build-run -DCMAKE_BUILD_TYPE=Release -DMUSICDISC_TESTS=OFF >/dev/null
-cmake --build build-run -j "$jobs" --target musicdisc make_track | show_progress
+cmake --build build-run -j "$jobs" --target musicdisc mp3decode musicdisc_icons make_track |
+  show_progress
 
+# A track in the repository directory (the real one, or one made before)
+# is played; else the default track, made once in build-run/share/musicdisc/
+# (where `cmake --install build-run` takes it from) and linked here.
 track='[velmar_038]_brindlex_[jx]_-_droneclerk_mix.mp3'
+made="build-run/share/musicdisc/$track"
 if [[ ! -f "$track" ]]; then
-  echo "run: making the default track (about half a minute)"
-  build-run/make_track "$track"
+  if [[ ! -f "$made" ]]; then
+    echo "run: making the default track (about half a minute)"
+    cmake --build build-run --target default_track >/dev/null
+  fi
+  ln "$made" "$track" 2>/dev/null || cp "$made" "$track"
 fi
 exec build-run/musicdisc

@@ -3,10 +3,14 @@
 #
 #   dist/musicdisc_VERSION_amd64.deb              for Debian 12 and its kin:
 #       the program and mp3decode in /usr/bin, their manual pages, the menu
-#       entry and the hicolor icons; dependencies from dpkg-shlibdeps;
-#       checked with lintian (an error fails)
+#       entry, the hicolor icons and the default track in /usr/share/musicdisc/;
+#       dependencies from dpkg-shlibdeps; checked with lintian (an error fails)
 #   dist/musicdisc-VERSION-windows-x86_64.zip     for 64-bit Windows:
-#       musicdisc.exe, mp3decode.exe and README.txt (where the track goes)
+#       musicdisc.exe, mp3decode.exe, the default track beside them and
+#       README.txt (where a track of one's own goes)
+#
+# The default track is made by the track generator (make_track, the
+# default_track target; about half a minute the first time).
 #
 # VERSION is the project's one version number (the project() call of the top
 # CMakeLists.txt), read from the build's cache and checked against
@@ -32,6 +36,9 @@ CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
   cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DMUSICDISC_TESTS=OFF \
   -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build build-package -j "$jobs" >/dev/null
+track='[velmar_038]_brindlex_[jx]_-_droneclerk_mix.mp3'
+echo "== the default track"
+cmake --build build-package --target default_track >/dev/null
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-package/CMakeCache.txt)
 shown=$(build-package/mp3decode --version)
@@ -98,6 +105,9 @@ install -d "$zipstage/$folder"
 for program in musicdisc mp3decode; do
   x86_64-w64-mingw32-strip -o "$zipstage/$folder/$program.exe" "build-windows/$program.exe"
 done
+# The track beside the program, where musicdisc.exe looks after its working
+# directory.
+cp "build-package/share/musicdisc/$track" "$zipstage/$folder/$track"
 # Windows' own editors want CRLF line ends.
 sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' packaging/windows/README.txt \
   >"$zipstage/$folder/README.txt"
@@ -110,7 +120,7 @@ zip="dist/musicdisc-$version-windows-x86_64.zip"
 rm -f "$zip"
 (cd "$zipstage" && zip -q -X -r "../../$zip" "$folder")
 listed=$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' ' ')
-wanted="$folder/ $folder/README.txt $folder/mp3decode.exe $folder/musicdisc.exe "
+wanted="$folder/ $folder/README.txt $folder/$track $folder/mp3decode.exe $folder/musicdisc.exe "
 if [[ "$listed" != "$wanted" ]]; then
   echo "package: $zip holds '$listed', not '$wanted'" >&2
   exit 1

@@ -7,11 +7,13 @@
 #   2. the menu entry and the hicolor icons are in place, mp3decode --version
 #      shows the package's version;
 #   3. a user starts /usr/bin/musicdisc the way the menu does (in the home
-#      directory) under Xvfb: without the track the "Ouch!" box appears, the
-#      terminal names the user's data directory, and the status is not 0;
-#      with TRACK in ~/.local/share/musicdisc/ the window appears (its
-#      picture is left in /tmp/installed-disc.xwd), sound is played, and Q
-#      ends it with status 0;
+#      directory) under Xvfb: the package's own track in /usr/share/musicdisc/
+#      plays at once (the window appears, its picture left in
+#      /tmp/installed-disc.xwd, sound is played, Q ends it with status 0);
+#      with TRACK in ~/.local/share/musicdisc/ that one is played instead;
+#      and with no track anywhere (the package's moved away for the run) the
+#      "Ouch!" box appears, the terminal names the user's data directory and
+#      the package's, and the status is not 0;
 #   4. apt-get remove --purge leaves none of the package's files, and
 #      autoremove takes away every package that came with it.
 set -euo pipefail
@@ -73,12 +75,16 @@ shown=$(mp3decode --version)
 [[ "$shown" == "mp3decode (musicdisc) $version" ]] || fail "mp3decode --version: $shown"
 
 echo "== the installed disc under Xvfb, started as the menu does"
+installedTrack="/usr/share/musicdisc/$trackName"
+[[ -f "$installedTrack" ]] || fail "the package carries no track ($installedTrack)"
 useradd -m player
 install -d -o player -g player /home/player/.local/share/musicdisc
 install -o player -g player -m 644 "$track" /tmp/made-track.mp3
 command=$(sed -n 's/^Exec=//p' "$entry")
 # What the user does: the disc is started from the home directory, sound
-# goes to SDL's disk driver, the window is found by its title.
+# goes to SDL's disk driver, the window is found by its title. The disc
+# makes the directory it found the track in its working directory, which
+# tells which track it plays.
 cat >/tmp/desktop_user.sh <<EOF
 #!/bin/bash
 set -u
@@ -109,16 +115,15 @@ await_exit() {
   kill -9 \$pid; wait \$pid; return 124
 }
 
-echo "-- without the track"
-start
-box=\$(find_window '^Ouch!\$')
-echo "box=\$box"
-[[ -n "\$box" ]] && xdotool key --window "\$box" Return
-await_exit; echo "status=\$?"
-cat "\$HOME/disc.log"
-
-echo "-- with the track in the user's data directory"
-cp /tmp/made-track.mp3 "\$HOME/.local/share/musicdisc/$trackName"
+if [[ "\$1" == none ]]; then
+  start
+  box=\$(find_window '^Ouch!\$')
+  echo "box=\$box"
+  [[ -n "\$box" ]] && xdotool key --window "\$box" Return
+  await_exit; echo "status=\$?"
+  cat "\$HOME/disc.log"
+  exit 0
+fi
 start
 window=\$(find_window 'droneclerk mix\$')
 echo "window=\$window"
@@ -129,32 +134,57 @@ for _ in \$(seq 150); do
   sleep 0.2
 done
 echo "played=\$played"
-[[ -n "\$window" ]] && xwd -silent -id "\$window" -out /tmp/installed-disc.xwd
+echo "from=\$(readlink /proc/\$pid/cwd)"
+[[ -n "\$window" && "\$1" == installed ]] && xwd -silent -id "\$window" -out /tmp/installed-disc.xwd
 [[ -n "\$window" ]] && xwininfo -id "\$window" | sed -n 's/^ *\(Width\|Height\): /\1=/p'
 [[ -n "\$window" ]] && xdotool key --window "\$window" q
 await_exit; echo "status=\$?"
 EOF
 chmod 755 /tmp/desktop_user.sh
-# A display number of its own: the root shares the machine's abstract X
-# sockets, which xvfb-run -a does not see.
-display=$((200 + RANDOM % 500))
-runuser -l player -c "xvfb-run -n $display -s '-screen 0 1280x1024x24' /tmp/desktop_user.sh" \
-  >/tmp/desktop_user.log 2>&1 || true
-sed 's/^/   /' /tmp/desktop_user.log
-without=$(sed -n '/^-- without/,/^-- with the/p' /tmp/desktop_user.log)
-with=$(sed -n '/^-- with the/,$p' /tmp/desktop_user.log)
+# Runs the user's session of one case in a virtual X server of its own,
+# shows what it saw and keeps it in /tmp/desktop_user-CASE.log. A display
+# number of its own: the root shares the machine's abstract X sockets, which
+# xvfb-run -a does not see.
+session() {
+  local display=$((200 + RANDOM % 500))
+  runuser -l player -c "xvfb-run -n $display -s '-screen 0 1280x1024x24' /tmp/desktop_user.sh $1" \
+    >"/tmp/desktop_user-$1.log" 2>&1 || true
+  sed 's/^/   /' "/tmp/desktop_user-$1.log"
+}
+# Checks a session that played: its window, its sound, the track's place, Q.
+played_from() {
+  local seen place=$2 played
+  seen=$(cat "/tmp/desktop_user-$1.log")
+  grep -q '^window=[0-9]' <<<"$seen" || fail "no disc window ($1)"
+  grep -q '^Width=500$' <<<"$seen" && grep -q '^Height=500$' <<<"$seen" ||
+    fail "the window is not 500 x 500 ($1)"
+  played=$(sed -n 's/^played=//p' <<<"$seen")
+  (( ${played:-0} >= 2 * 176400 )) || fail "only ${played:-0} bytes of sound played ($1)"
+  grep -qx "from=$place" <<<"$seen" || fail "not played from $place ($1)"
+  [[ "$(sed -n 's/^status=//p' <<<"$seen")" == 0 ]] || fail "Q did not end the disc with status 0 ($1)"
+}
+
+echo "-- the menu entry on a fresh install: the package's track plays"
+session installed
+played_from installed /usr/share/musicdisc
+echo "-- a track of the user's own in ~/.local/share/musicdisc/ is played instead"
+install -o player -g player -m 644 /tmp/made-track.mp3 "/home/player/.local/share/musicdisc/$trackName"
+session user
+played_from user /home/player/.local/share/musicdisc
+echo "-- no track anywhere (the package's moved away for the run)"
+rm "/home/player/.local/share/musicdisc/$trackName"
+mv "$installedTrack" /tmp/installed-track.mp3
+session none
+mv /tmp/installed-track.mp3 "$installedTrack"
+without=$(cat /tmp/desktop_user-none.log)
 grep -q '^box=[0-9]' <<<"$without" || fail "no \"Ouch!\" box without the track"
 status=$(sed -n 's/^status=//p' <<<"$without")
 [[ -n "$status" && "$status" != 0 && "$status" != 124 ]] ||
   fail "without the track the status is '$status', not a failure"
 grep -qF "user's data directory (/home/player/.local/share/musicdisc/)" <<<"$without" ||
   fail "the terminal line does not name the user's data directory"
-grep -q '^window=[0-9]' <<<"$with" || fail "no disc window with the track"
-grep -q '^Width=500$' <<<"$with" && grep -q '^Height=500$' <<<"$with" ||
-  fail "the window is not 500 x 500"
-played=$(sed -n 's/^played=//p' <<<"$with")
-(( ${played:-0} >= 2 * 176400 )) || fail "only ${played:-0} bytes of sound played"
-[[ "$(sed -n 's/^status=//p' <<<"$with")" == 0 ]] || fail "Q did not end the disc with status 0"
+grep -qF "/usr/share/musicdisc/" <<<"$without" ||
+  fail "the terminal line does not name the package's data directory"
 
 echo "== apt-get remove --purge musicdisc"
 apt-get remove --purge -y -qq musicdisc >/dev/null

@@ -50,9 +50,33 @@ for package in "${packages[@]}"; do
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
-echo "setup: installing ${missing[*]}"
-sudo=()
-[[ $(id -u) -eq 0 ]] || sudo=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+echo "setup: to install: ${missing[*]}"
+# As root directly, else through sudo, which asks for the user's password;
+# the front end stays non-interactive either way (sudo does not pass the
+# environment on), so debconf asks nothing.
+apt=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+if [[ $(id -u) -ne 0 ]]; then
+  if ! command -v sudo >/dev/null || ! sudo -v; then
+    echo "setup: installing needs root, and sudo is not there or did not let you in." >&2
+    echo "setup: ask the system's administrator to install these packages:" >&2
+    echo "  apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  apt=(sudo "${apt[@]}")
+fi
+# The package manager's pages go to a log; a few lines of progress here, and
+# the log's end when a step fails.
+log=$(mktemp "${TMPDIR:-/tmp}/musicdisc-setup.XXXXXX.log")
+step() {
+  local what=$1; shift
+  echo "setup: $what"
+  if ! "$@" >>"$log" 2>&1; then
+    echo "setup: that failed; the end of the log ($log):" >&2
+    tail -n 25 "$log" >&2
+    exit 1
+  fi
+}
+step "updating the package lists" "${apt[@]}" update -q
+step "downloading and installing them with their dependencies (some minutes on a fresh system)" \
+  "${apt[@]}" install -y -q --no-install-recommends "${missing[@]}"
+echo "setup: installed (the package manager's log: $log)"

@@ -1,5 +1,6 @@
-// resources_test.cpp - the papers of musicdisc.exe, read from the built
-// program under Wine as Windows itself reads them: the version record that
+// resources_test.cpp - the papers of musicdisc.exe (and of mp3decode.exe: its
+// version record and icon), read from the built programs under Wine as
+// Windows itself reads them: the version record that
 // Explorer's Details and Task Manager show (GetFileVersionInfoA,
 // VerQueryValueA), the icon group with an image at every size Windows uses,
 // and the application manifest, which Windows must be able to turn into an
@@ -23,13 +24,12 @@ const std::string ProgramPath = std::string(TEST_BINARY_DIR) + "/musicdisc.exe";
 
 // >> Version record
 
-// The program's whole version record; empty when it has none.
-std::vector<char> VersionRecord() {
+// A program's whole version record; empty when it has none.
+std::vector<char> VersionRecord(const std::string& path) {
     DWORD ignored = 0;
-    DWORD size = GetFileVersionInfoSizeA(ProgramPath.c_str(), &ignored);
+    DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
     std::vector<char> record(size);
-    if (size == 0 || !GetFileVersionInfoA(ProgramPath.c_str(), 0, size, record.data()))
-        record.clear();
+    if (size == 0 || !GetFileVersionInfoA(path.c_str(), 0, size, record.data())) record.clear();
     return record;
 }
 
@@ -43,29 +43,49 @@ std::string VersionText(std::vector<char>& record, const char* name) {
 }
 
 TEST(ProgramPapers, VersionRecordNamesTheProductAndItsVersion) {
-    std::vector<char> record = VersionRecord();
-    ASSERT_FALSE(record.empty()) << ProgramPath << " has no version record";
-    VS_FIXEDFILEINFO* fixed = nullptr;
-    UINT length = 0;
-    ASSERT_TRUE(VerQueryValueA(record.data(), "\\", (void**)&fixed, &length));
-    ASSERT_EQ(length, sizeof *fixed);
-    EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
-    const DWORD high = (DWORD)MUSICDISC_VERSION_MAJOR << 16 | MUSICDISC_VERSION_MINOR;
-    const DWORD low = (DWORD)MUSICDISC_VERSION_PATCH << 16;
-    EXPECT_EQ(fixed->dwFileVersionMS, high);
-    EXPECT_EQ(fixed->dwFileVersionLS, low);
-    EXPECT_EQ(fixed->dwProductVersionMS, high);
-    EXPECT_EQ(fixed->dwProductVersionLS, low);
-    EXPECT_EQ(fixed->dwFileType, (DWORD)VFT_APP);
+    struct {
+        const char* file;        // beside this test
+        const char* description; // its FileDescription
+    } programs[] = {
+        {"musicdisc.exe", "Music Disc - [velmar_038] jx :: droneclerk mix"},
+        {"mp3decode.exe", "Music Disc - the disc's MP3 decoder as a command"},
+    };
+    for (const auto& program : programs) {
+        SCOPED_TRACE(program.file);
+        std::string path = std::string(TEST_BINARY_DIR) + "/" + program.file;
+        std::vector<char> record = VersionRecord(path);
+        ASSERT_FALSE(record.empty()) << path << " has no version record";
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT length = 0;
+        ASSERT_TRUE(VerQueryValueA(record.data(), "\\", (void**)&fixed, &length));
+        ASSERT_EQ(length, sizeof *fixed);
+        EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+        const DWORD high = (DWORD)MUSICDISC_VERSION_MAJOR << 16 | MUSICDISC_VERSION_MINOR;
+        const DWORD low = (DWORD)MUSICDISC_VERSION_PATCH << 16;
+        EXPECT_EQ(fixed->dwFileVersionMS, high);
+        EXPECT_EQ(fixed->dwFileVersionLS, low);
+        EXPECT_EQ(fixed->dwProductVersionMS, high);
+        EXPECT_EQ(fixed->dwProductVersionLS, low);
+        EXPECT_EQ(fixed->dwFileType, (DWORD)VFT_APP);
+        EXPECT_EQ(VersionText(record, "ProductName"), "Music Disc");
+        EXPECT_EQ(VersionText(record, "FileDescription"), program.description);
+        EXPECT_EQ(VersionText(record, "FileVersion"), MUSICDISC_VERSION_TEXT);
+        EXPECT_EQ(VersionText(record, "ProductVersion"), MUSICDISC_VERSION_TEXT);
+        EXPECT_EQ(VersionText(record, "OriginalFilename"), program.file);
+        EXPECT_EQ(VersionText(record, "LegalCopyright").rfind("Copyright (C) ", 0), 0u)
+            << VersionText(record, "LegalCopyright");
+    }
+}
 
-    EXPECT_EQ(VersionText(record, "ProductName"), "Music Disc");
-    EXPECT_EQ(VersionText(record, "FileDescription"),
-              "Music Disc - [velmar_038] jx :: droneclerk mix");
-    EXPECT_EQ(VersionText(record, "FileVersion"), MUSICDISC_VERSION_TEXT);
-    EXPECT_EQ(VersionText(record, "ProductVersion"), MUSICDISC_VERSION_TEXT);
-    EXPECT_EQ(VersionText(record, "OriginalFilename"), "musicdisc.exe");
-    EXPECT_EQ(VersionText(record, "LegalCopyright").rfind("Copyright (C) ", 0), 0u)
-        << VersionText(record, "LegalCopyright");
+// mp3decode.exe shows the disc's icon in Explorer: the same icon group.
+TEST(ProgramPapers, DecoderCarriesTheDiscsIcon) {
+    std::string path = std::string(TEST_BINARY_DIR) + "/mp3decode.exe";
+    HMODULE module =
+        LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module, nullptr) << "cannot open " << path;
+    EXPECT_NE(FindResourceA(module, MAKEINTRESOURCEA(ICON_RESOURCE_ID), (LPCSTR)RT_GROUP_ICON),
+              nullptr);
+    FreeLibrary(module);
 }
 
 // >> Resources
