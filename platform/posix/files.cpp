@@ -148,8 +148,7 @@ bool GetSystemDataDirectory(uint32_t index, char* buffer, uint32_t bufferBytes) 
                 // A trailing separator is not doubled.
                 while (length > 1 && entry[length - 1] == '/') length--;
                 if (length == 1) length = 0; // the root itself
-                int written =
-                    snprintf(buffer, bufferBytes, "%.*s/musicdisc/", (int)length, entry);
+                int written = snprintf(buffer, bufferBytes, "%.*s/musicdisc/", (int)length, entry);
                 if (written <= 0 || (uint32_t)written >= bufferBytes) {
                     buffer[0] = '\0';
                     return false;

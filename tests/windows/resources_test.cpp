@@ -80,8 +80,8 @@ TEST(ProgramPapers, VersionRecordNamesTheProductAndItsVersion) {
 // mp3decode.exe shows the disc's icon in Explorer: the same icon group.
 TEST(ProgramPapers, DecoderCarriesTheDiscsIcon) {
     std::string path = std::string(TEST_BINARY_DIR) + "/mp3decode.exe";
-    HMODULE module =
-        LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HMODULE module = LoadLibraryExA(path.c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(module, nullptr) << "cannot open " << path;
     EXPECT_NE(FindResourceA(module, MAKEINTRESOURCEA(ICON_RESOURCE_ID), (LPCSTR)RT_GROUP_ICON),
               nullptr);

@@ -4,9 +4,9 @@
 // Alt+Tab, 48 and 64 for Explorer's views, 256 for its large ones), so that
 // Windows never has to scale one itself. Each image is 32-bit BGRA with its
 // alpha, rows from the bottom, followed by the 1-bit mask of the clear pixels.
-// The 32 x 32 image is the icon itself; the larger ones are drawn at their
-// size (icon_drawing.h), and the smaller ones are made from the 32 x 32 icon
-// by area averaging (alpha-weighted), each pixel the mean of those it covers.
+// The images are made from the 32 x 32 icon by area averaging (alpha-
+// weighted): whole multiples repeat its pixels, the 32 x 32 image is the icon
+// itself, and the smaller ones average the pixels they cover.
 //
 //   write_windows_icon OUT.ico
 #include <cstdio>
@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "assets/icon.h"
-#include "tools/assets/icon_drawing.h"
 
 namespace {
 
@@ -100,11 +99,7 @@ std::vector<uint8_t> ImageData(const std::vector<uint8_t>& rgba, int size) {
 // The whole icon file: the directory of the images, then the images.
 std::vector<uint8_t> IconFile(const uint8_t* rgba) {
     std::vector<std::vector<uint8_t>> images;
-    for (int size : ImageSizes) {
-        std::vector<uint8_t> pixels = Resample(rgba, size);
-        if (size > ICON_SIZE) DrawIcon(size, pixels.data());
-        images.push_back(ImageData(pixels, size));
-    }
+    for (int size : ImageSizes) images.push_back(ImageData(Resample(rgba, size), size));
     std::vector<uint8_t> out;
     // ICONDIR: reserved, type 1 (icon), the image count.
     Put(out, 0, 2);
