@@ -234,6 +234,12 @@ check_line() {
   done
 }
 
+# The tree's own top folders (git's, where there is a repository).
+tree_folders=$(git ls-files 2>/dev/null | sed -n 's|^\([^/]*\)/.*|\1|p' | sort -u | tr '\n' ' ')
+[[ -n "$tree_folders" ]] ||
+  tree_folders=$(find . -mindepth 1 -maxdepth 1 -type d -not -name 'build*' -not -name '.*' \
+    -not -name dist -printf '%f ')
+
 shopt -s nullglob
 pages=(README.md docs/*.md)
 for page in "${pages[@]}"; do
@@ -275,7 +281,7 @@ for page in "${pages[@]}"; do
     token=${token#\`}
     token=${token%\`}
     token=${token%% *}
-    if [[ "$token" =~ ^(assets|audio|bench|cmake|common|docs|gfx|mp3|packaging|platform|player|scenes|shell|tests|tools|track)/[A-Za-z0-9_./-]*$ ]]; then
+    if [[ "$token" =~ ^([a-z][a-z0-9_]*)/[A-Za-z0-9_./-]*$ && " $tree_folders " == *" ${BASH_REMATCH[1]} "* ]]; then
       [[ -e "$token" ]] || fail "\`$token\` is not in the tree"
     elif [[ "$token" =~ ^(build[A-Za-z0-9_-]*)/([A-Za-z0-9_.-]*) ]]; then
       dir=${BASH_REMATCH[1]} x=${BASH_REMATCH[2]}
