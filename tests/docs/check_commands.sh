@@ -22,7 +22,8 @@
 # programs, the icons, the default track); or names a package in dist/ of
 # another version than the project's. The pages' text is held too: a path of
 # the tree in backticks must exist, and a `DIR/X` must be made by the page's
-# first shell block (what a reader has done when the text speaks of it).
+# first shell block (what a reader has done when the text speaks of it); and
+# the architecture page names every unit of the decoder (mp3/).
 set -uo pipefail
 source_dir=$1
 cd "$source_dir" || exit 1
@@ -293,6 +294,16 @@ for page in "${pages[@]}"; do
     fi
   done < <(grep -v '^[[:space:]]*```' "$page" | grep -o '`[^`]*`')
 done
+
+# The architecture page's table of the decoder names every unit of mp3/.
+page=docs/architecture.md
+if [[ -f "$page" ]]; then
+  for unit in mp3/*; do
+    name=${unit#mp3/}
+    [[ "$name" == CMakeLists.txt ]] && continue
+    grep -qF "\`$name\`" "$page" || fail "the decoder's table does not name $name"
+  done
+fi
 
 if ((failures > 0)); then
   echo "check_commands: $failures commands of the pages do not hold" >&2
