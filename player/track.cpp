@@ -2,8 +2,9 @@
 // with a loading bar on screen, has it indexed (track_index.cpp: tags, first
 // frame, frames, sections, seek points, with the bar fading as the seek walk
 // runs) and asks the player to start at the first section. A file that
-// cannot be opened, that is too large to hold (over 2 GiB), or that holds no
-// frame the disc can play, ends the program with a message.
+// cannot be opened, that is too large for the image's lengths (2 GiB less
+// 4097 bytes), that finds no memory to be held in, or that holds no frame the
+// disc can play, ends the program with a message.
 //
 // Bad input is bounded: the image carries TRACK_PADDING_BYTES zeroed bytes
 // past its end, a file too large for 32-bit lengths is refused unread, and what is
@@ -50,31 +51,33 @@ static uint8_t EmptyImage[TRACK_PADDING_BYTES];
 // Files whose length does not fit the 32-bit counts with the padding are not read.
 constexpr uint64_t LARGEST_TRACK_BYTES = (uint64_t)(INT32_MAX - TRACK_PADDING_BYTES);
 
-// Reads the open file into a new image in 64 KiB pieces with the loading bar;
-// returns the bytes read, which is less than the file size after a failure.
-// A file too large for the 32-bit lengths, or one that finds no memory, gets
-// an empty image and nothing is read.
-static int32_t ReadTrackImage(PlatformFile* file, uint64_t fileSize) {
+// Makes an image for a file of fileSize bytes (at most LARGEST_TRACK_BYTES)
+// and its padding, zeroed; false, with the empty image, when there is not
+// the memory for it.
+static bool MakeTrackImage(uint64_t fileSize) {
     TrackImage.data = EmptyImage;
     TrackImage.length = 0;
-    uint8_t* data = nullptr;
-    if (fileSize <= LARGEST_TRACK_BYTES) {
-        data = new (std::nothrow) uint8_t[(size_t)fileSize + TRACK_PADDING_BYTES]();
-    }
+    uint8_t* data = new (std::nothrow) uint8_t[(size_t)fileSize + TRACK_PADDING_BYTES]();
+    if (!data) return false;
+    TrackImage.data = data;
+    TrackImage.length = (int32_t)fileSize;
+    return true;
+}
+
+// Reads the open file into the image in 64 KiB pieces with the loading bar;
+// returns the bytes read, which is less than the file size after a failure.
+static int32_t ReadTrackImage(PlatformFile* file) {
     int32_t done = 0;
-    if (data) {
-        TrackImage.data = data;
-        TrackImage.length = (int32_t)fileSize;
-        int32_t length = TrackImage.length;
-        while (length - done > 0) {
-            DrawLoadingBar(done, 0);
-            int32_t piece = length - done < 65536 ? length - done : 65536;
-            uint32_t delivered = 0;
-            if (!ReadFileChunk(file, data + done, (uint32_t)piece, &delivered) || delivered == 0) {
-                break;
-            }
-            done += (int32_t)delivered;
+    int32_t length = TrackImage.length;
+    while (length - done > 0) {
+        DrawLoadingBar(done, 0);
+        int32_t piece = length - done < 65536 ? length - done : 65536;
+        uint32_t delivered = 0;
+        if (!ReadFileChunk(file, TrackImage.data + done, (uint32_t)piece, &delivered) ||
+            delivered == 0) {
+            break;
         }
+        done += (int32_t)delivered;
     }
     DrawLoadingBar(done, 0);
     return done;
@@ -102,12 +105,25 @@ void LoadTrack() {
         CloseFile(file);
         ShowMessageBox(MainWindow,
                        "The MP3 file is too large for the music disc.\n\nIt can hold a file "
-                       "of at most 2 GiB.",
+                       "of at most 2,147,479,551 bytes (2 GiB less 4097 bytes).",
                        "Ouch!", MB_ICONERROR);
         KeepRunning.store(0);
         return;
     }
-    int32_t done = ReadTrackImage(file, fileSize);
+    if (!MakeTrackImage(fileSize)) {
+        // Nothing can be read into memory the system did not give: one box
+        // that says so, not the incomplete-read box and then a search of
+        // nothing.
+        CloseFile(file);
+        ShowMessageBox(MainWindow,
+                       "The MP3 file could not be held in memory.\n\nThere is not enough "
+                       "memory free for it. Close other programs and start the music disc "
+                       "again.",
+                       "Ouch!", MB_ICONERROR);
+        KeepRunning.store(0);
+        return;
+    }
+    int32_t done = ReadTrackImage(file);
     CloseFile(file);
     if ((uint64_t)done != fileSize) {
         ShowMessageBox(MainWindow,

@@ -559,7 +559,7 @@ TEST_F(TrackLoading, FileTooLargeForThirtyTwoBitLengthsIsRefusedUnread) {
         EXPECT_EQ(box.caption, "Ouch!");
         EXPECT_EQ(box.text,
                   "The MP3 file is too large for the music disc.\n\nIt can hold a file of at "
-                  "most 2 GiB.");
+                  "most 2,147,479,551 bytes (2 GiB less 4097 bytes).");
         EXPECT_EQ(box.type, MB_ICONERROR);
         EXPECT_TRUE(box.ownedByWindow);
         EXPECT_EQ(KeepRunning.load(), 0);
