@@ -22,7 +22,8 @@ const char TrackFileName[] = "[velmar_038]_brindlex_[jx]_-_droneclerk_mix.mp3";
 
 // >> Loading bar
 
-void DrawLoadingBar(int32_t done, int32_t faded) {
+// Draws one frame of the loading bar and swaps buffers.
+static void PresentLoadingBar(int32_t done, int32_t faded) {
     float length = (float)TrackImage.length;
     float dim = 1.0f;
     float right = -0.75f;
@@ -41,6 +42,39 @@ void DrawLoadingBar(int32_t done, int32_t faded) {
     glVertex2f(-0.75f, 0.015625f);
     glEnd();
     SwapWindowBuffers(MainWindow);
+}
+
+// The bar is shown at most once per display refresh, by the tick: the image
+// is read in hundreds of pieces and walked past 241 seek points, and under a
+// software GL driver each swap costs milliseconds (980 swaps for a 48 MB
+// track were about 3 s of the start).
+constexpr uint32_t LOADING_BAR_FRAME_MS = 16;
+
+// The bar of this load: when it was last shown, and the newest state not yet
+// shown (done < 0 for none).
+static struct {
+    bool shown;
+    uint32_t shownTick;
+    int32_t done, faded;
+} LoadingBar = {false, 0, -1, 0};
+
+void DrawLoadingBar(int32_t done, int32_t faded) {
+    uint32_t now = GetTickCount32();
+    if (LoadingBar.shown && now - LoadingBar.shownTick < LOADING_BAR_FRAME_MS) {
+        LoadingBar.done = done;
+        LoadingBar.faded = faded;
+        return;
+    }
+    PresentLoadingBar(done, faded);
+    LoadingBar = {true, now, -1, 0};
+}
+
+// Shows the newest state of the bar if it is still waiting for its turn: the
+// last picture before a message or the scenes is the bar as it ended.
+static void ShowLastLoadingBar() {
+    if (LoadingBar.done < 0) return;
+    PresentLoadingBar(LoadingBar.done, LoadingBar.faded);
+    LoadingBar = {true, GetTickCount32(), -1, 0};
 }
 
 // >> Loading
@@ -123,9 +157,11 @@ void LoadTrack() {
         KeepRunning.store(0);
         return;
     }
+    LoadingBar = {false, 0, -1, 0};
     int32_t done = ReadTrackImage(file);
     CloseFile(file);
     if ((uint64_t)done != fileSize) {
+        ShowLastLoadingBar();
         ShowMessageBox(MainWindow,
                        "The was an error while reading the MP3 file.\nThe music may be incomplete.",
                        "Oops!", MB_ICONERROR);
@@ -133,6 +169,7 @@ void LoadTrack() {
     }
 
     IndexTrackImage(FadeLoadingBar);
+    ShowLastLoadingBar();
     if (TotalFrames == 0) {
         // Nothing the decoder would be given is music. The box says which:
         // frames of another kind (mono, MPEG-2), or none at all (random
