@@ -394,26 +394,30 @@ TEST_F(EndToEnd, TrackThatCannotBeHeldInMemoryGetsOneBoxThatSaysSo) {
     EXPECT_EQ(log.find("No MP3 frame"), std::string::npos) << log;
 }
 
-// SIGTERM sent as the incomplete-read box (a kernel attribute file reads a
-// few bytes of its page) is closed, in the same breath as the key: the
-// program ends, whether the box is still up, being taken down or gone; it
-// never waits at the no-music box that would come next.
-TEST_F(EndToEnd, SignalAsABoxClosesEndsTheProgram) {
-    for (int attempt = 0; attempt < 5; attempt++) {
-        SCOPED_TRACE(attempt);
-        std::string directory = MakeDirectory(0);
-        ASSERT_EQ(
-            symlink("/sys/devices/system/cpu/online", (directory + "/" + DiscTrackName).c_str()),
-            0);
-        disc = StartDisc(directory);
-        std::string box = AwaitWindow("Oops!");
-        ASSERT_FALSE(box.empty()) << "no Oops! box";
-        Output("timeout 5 xdotool key --window " + box + " Return; kill -TERM " +
-               std::to_string(disc.pid));
-        int status = AwaitExit(&disc, 10);
-        EXPECT_TRUE(status == 128 + SIGTERM || status == 1) << status;
-        EndDisc(&disc, HasFailure());
-    }
+// SIGTERM sent just after the incomplete-read box (a kernel attribute file
+// reads a few bytes of its page) was closed, while the box is being taken
+// down (its display connection closes 300 ms late here): the program ends,
+// and never waits at the no-music box that would come next.
+TEST_F(EndToEnd, SignalJustAfterABoxClosedEndsTheProgram) {
+    std::string directory = MakeDirectory(0);
+    ASSERT_EQ(symlink("/sys/devices/system/cpu/online", (directory + "/" + DiscTrackName).c_str()),
+              0);
+    // A sanitizer's runtime must come first among the libraries; the
+    // preloaded one is only an X call made slow.
+    std::string program =
+        WrappedProgram(directory,
+                       "export LD_PRELOAD='" SLOW_X_CLOSE_LIBRARY
+                       "' ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\"",
+                       "");
+    ASSERT_FALSE(program.empty());
+    disc = StartDisc(directory, 0, {}, program);
+    std::string box = AwaitWindow("Oops!");
+    ASSERT_FALSE(box.empty()) << "no Oops! box";
+    Output("timeout 5 xdotool key --window " + box + " Return");
+    Pause(100);
+    kill(disc.pid, SIGTERM);
+    EXPECT_EQ(AwaitExit(&disc, 10), 128 + SIGTERM);
+    EXPECT_TRUE(WindowWithTitle("Ouch!").empty()) << "the next box came";
 }
 
 // The drags, without a window manager (false) and under openbox (true).
