@@ -243,8 +243,9 @@ TEST(Mp3decode, FramesOfAnotherFormatAreSilenceOfTheirDuration) {
                                    second = LoadFile(data + c.second);
         int32_t firstFrameSamples = 0, secondFrameSamples = 0;
         const std::vector<int16_t> firstPcm = DecodeWholeStream(first, &firstFrameSamples);
-        const size_t secondFrames = DecodeWholeStream(second, &secondFrameSamples).size() /
-                                    static_cast<size_t>(secondFrameSamples);
+        const size_t secondSamples = DecodeWholeStream(second, &secondFrameSamples).size();
+        ASSERT_GT(secondFrameSamples, 0);
+        const size_t secondFrames = secondSamples / static_cast<size_t>(secondFrameSamples);
         ASSERT_FALSE(firstPcm.empty());
         uint32_t rate = 0, channels = 0;
         const std::vector<int16_t> out =
@@ -292,7 +293,6 @@ TEST(Mp3decode, OutputIsNeverTheInputNorAnotherFileNorLeftHalfWritten) {
     const std::vector<uint8_t> long8k = Joined(QuietFrames(MakeHeader(3, 1, 1, 0, 0, 0), 2),
                                                QuietFrames(MakeHeader(0, 1, 2, 0, 3, 0), 310689));
     const std::vector<uint8_t> text = {'k', 'e', 'e', 'p', '\n'};
-    const std::vector<uint8_t> empty;
     const std::vector<uint8_t> oldWav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
     const struct Case {
         const char* what;
@@ -312,7 +312,7 @@ TEST(Mp3decode, OutputIsNeverTheInputNorAnotherFileNorLeftHalfWritten) {
         {"a text file as raw output", &input, "notes.txt", &text, "", "", 1, "not replaced"},
         {"a WAV file", &input, "old.wav", &oldWav, "", "", 0, ""},
         {"a WAV file as raw output", &input, "old.raw", &oldWav, "", "", 0, ""},
-        {"an empty file", &input, "empty.raw", &empty, "", "", 0, ""},
+        {"an empty file", &input, "empty.raw", nullptr, ": >empty.raw", "", 0, ""},
         {"a directory", &input, "sub", nullptr, "mkdir sub", "", 1, "directory"},
         {"a full device", &input, "/dev/full", nullptr, "", "", 1, "No space left on device"},
         {"a file size limit", &input, "out.wav", nullptr, "", "ulimit -f 8;", 1, "File too large"},

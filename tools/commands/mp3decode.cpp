@@ -392,6 +392,7 @@ int main(int argc, char** argv) {
     const OutputPlan plan = PlanOutput(data, length);
     if (plan.dataBytes == 0) {
         std::fprintf(stderr, "mp3decode: no audio in %s: nothing written\n", inName);
+        std::free(data);
         return 1;
     }
     const bool toStdout = std::strcmp(outName, "-") == 0;
@@ -401,15 +402,20 @@ int main(int argc, char** argv) {
                      "mp3decode: %s: %llu bytes of audio pass the 4 GiB a WAV file holds: "
                      "not written (raw output has no limit)\n",
                      outName, static_cast<unsigned long long>(plan.dataBytes));
+        std::free(data);
         return 1;
     }
     Mp3Decoder* decoder = CreateDecoder();
     if (!decoder) {
         std::fprintf(stderr, "mp3decode: out of memory\n");
+        std::free(data);
         return 1;
     }
     Output out;
-    if (!OpenOutput(&out, outName, inName)) return 1;
+    if (!OpenOutput(&out, outName, inName)) {
+        std::free(data);
+        return 1;
+    }
 
     static int16_t pcm[2304];
     const FrameFormat format = plan.format;
