@@ -258,6 +258,12 @@ void OpenWithShell(WindowHandle owner, const char* verb, const char* address, in
 
 // >> Files
 
+// Opens the null device in place of a closed standard input, output or
+// error. Called first in main, before anything opens a descriptor: a closed
+// standard error would otherwise be taken by the next descriptor opened
+// (the display connection), and every message would be written into it.
+void KeepStandardStreamsOpen();
+
 struct PlatformFile; // opaque open file
 
 // Opens an existing regular file for reading (others may read it too),

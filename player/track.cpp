@@ -2,8 +2,9 @@
 // with a loading bar on screen, has it indexed (track_index.cpp: tags, first
 // frame, frames, sections, seek points, with the bar fading as the seek walk
 // runs) and asks the player to start at the first section. A file that
-// cannot be opened, that is too large to hold (over 2 GiB), or that holds no
-// frame the disc can play, ends the program with a message.
+// cannot be opened, that is too large for the image's lengths (2 GiB less
+// 4097 bytes), that finds no memory to be held in, or that holds no frame the
+// disc can play, ends the program with a message.
 //
 // Bad input is bounded: the image carries TRACK_PADDING_BYTES zeroed bytes
 // past its end, a file too large for 32-bit lengths is refused unread, and what is
@@ -21,7 +22,8 @@ const char TrackFileName[] = "[velmar_038]_brindlex_[jx]_-_droneclerk_mix.mp3";
 
 // >> Loading bar
 
-void DrawLoadingBar(int32_t done, int32_t faded) {
+// Draws one frame of the loading bar and swaps buffers.
+static void PresentLoadingBar(int32_t done, int32_t faded) {
     float length = (float)TrackImage.length;
     float dim = 1.0f;
     float right = -0.75f;
@@ -42,6 +44,39 @@ void DrawLoadingBar(int32_t done, int32_t faded) {
     SwapWindowBuffers(MainWindow);
 }
 
+// The bar is shown at most once per display refresh, by the tick: the image
+// is read in hundreds of pieces and walked past 241 seek points, and under a
+// software GL driver each swap costs milliseconds (980 swaps for a 48 MB
+// track were about 3 s of the start).
+constexpr uint32_t LOADING_BAR_FRAME_MS = 16;
+
+// The bar of this load: when it was last shown, and the newest state not yet
+// shown (done < 0 for none).
+static struct {
+    bool shown;
+    uint32_t shownTick;
+    int32_t done, faded;
+} LoadingBar = {false, 0, -1, 0};
+
+void DrawLoadingBar(int32_t done, int32_t faded) {
+    uint32_t now = GetTickCount32();
+    if (LoadingBar.shown && now - LoadingBar.shownTick < LOADING_BAR_FRAME_MS) {
+        LoadingBar.done = done;
+        LoadingBar.faded = faded;
+        return;
+    }
+    PresentLoadingBar(done, faded);
+    LoadingBar = {true, now, -1, 0};
+}
+
+// Shows the newest state of the bar if it is still waiting for its turn: the
+// last picture before a message or the scenes is the bar as it ended.
+static void ShowLastLoadingBar() {
+    if (LoadingBar.done < 0) return;
+    PresentLoadingBar(LoadingBar.done, LoadingBar.faded);
+    LoadingBar = {true, GetTickCount32(), -1, 0};
+}
+
 // >> Loading
 
 // What an image without bytes points at: padding only.
@@ -50,31 +85,33 @@ static uint8_t EmptyImage[TRACK_PADDING_BYTES];
 // Files whose length does not fit the 32-bit counts with the padding are not read.
 constexpr uint64_t LARGEST_TRACK_BYTES = (uint64_t)(INT32_MAX - TRACK_PADDING_BYTES);
 
-// Reads the open file into a new image in 64 KiB pieces with the loading bar;
-// returns the bytes read, which is less than the file size after a failure.
-// A file too large for the 32-bit lengths, or one that finds no memory, gets
-// an empty image and nothing is read.
-static int32_t ReadTrackImage(PlatformFile* file, uint64_t fileSize) {
+// Makes an image for a file of fileSize bytes (at most LARGEST_TRACK_BYTES)
+// and its padding, zeroed; false, with the empty image, when there is not
+// the memory for it.
+static bool MakeTrackImage(uint64_t fileSize) {
     TrackImage.data = EmptyImage;
     TrackImage.length = 0;
-    uint8_t* data = nullptr;
-    if (fileSize <= LARGEST_TRACK_BYTES) {
-        data = new (std::nothrow) uint8_t[(size_t)fileSize + TRACK_PADDING_BYTES]();
-    }
+    uint8_t* data = new (std::nothrow) uint8_t[(size_t)fileSize + TRACK_PADDING_BYTES]();
+    if (!data) return false;
+    TrackImage.data = data;
+    TrackImage.length = (int32_t)fileSize;
+    return true;
+}
+
+// Reads the open file into the image in 64 KiB pieces with the loading bar;
+// returns the bytes read, which is less than the file size after a failure.
+static int32_t ReadTrackImage(PlatformFile* file) {
     int32_t done = 0;
-    if (data) {
-        TrackImage.data = data;
-        TrackImage.length = (int32_t)fileSize;
-        int32_t length = TrackImage.length;
-        while (length - done > 0) {
-            DrawLoadingBar(done, 0);
-            int32_t piece = length - done < 65536 ? length - done : 65536;
-            uint32_t delivered = 0;
-            if (!ReadFileChunk(file, data + done, (uint32_t)piece, &delivered) || delivered == 0) {
-                break;
-            }
-            done += (int32_t)delivered;
+    int32_t length = TrackImage.length;
+    while (length - done > 0) {
+        DrawLoadingBar(done, 0);
+        int32_t piece = length - done < 65536 ? length - done : 65536;
+        uint32_t delivered = 0;
+        if (!ReadFileChunk(file, TrackImage.data + done, (uint32_t)piece, &delivered) ||
+            delivered == 0) {
+            break;
         }
+        done += (int32_t)delivered;
     }
     DrawLoadingBar(done, 0);
     return done;
@@ -102,14 +139,29 @@ void LoadTrack() {
         CloseFile(file);
         ShowMessageBox(MainWindow,
                        "The MP3 file is too large for the music disc.\n\nIt can hold a file "
-                       "of at most 2 GiB.",
+                       "of at most 2,147,479,551 bytes (2 GiB less 4097 bytes).",
                        "Ouch!", MB_ICONERROR);
         KeepRunning.store(0);
         return;
     }
-    int32_t done = ReadTrackImage(file, fileSize);
+    if (!MakeTrackImage(fileSize)) {
+        // Nothing can be read into memory the system did not give: one box
+        // that says so, not the incomplete-read box and then a search of
+        // nothing.
+        CloseFile(file);
+        ShowMessageBox(MainWindow,
+                       "The MP3 file could not be held in memory.\n\nThere is not enough "
+                       "memory free for it. Close other programs and start the music disc "
+                       "again.",
+                       "Ouch!", MB_ICONERROR);
+        KeepRunning.store(0);
+        return;
+    }
+    LoadingBar = {false, 0, -1, 0};
+    int32_t done = ReadTrackImage(file);
     CloseFile(file);
     if ((uint64_t)done != fileSize) {
+        ShowLastLoadingBar();
         ShowMessageBox(MainWindow,
                        "The was an error while reading the MP3 file.\nThe music may be incomplete.",
                        "Oops!", MB_ICONERROR);
@@ -117,6 +169,7 @@ void LoadTrack() {
     }
 
     IndexTrackImage(FadeLoadingBar);
+    ShowLastLoadingBar();
     if (TotalFrames == 0) {
         // Nothing the decoder would be given is music. The box says which:
         // frames of another kind (mono, MPEG-2), or none at all (random

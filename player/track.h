@@ -12,10 +12,13 @@ extern const char TrackFileName[];
 
 // Reads and indexes the track with the loading bar; ends with a start
 // request, or with a message and KeepRunning cleared when the file is
-// missing, too large to hold (over 2 GiB) or holds no playable frame.
+// missing, too large to hold (over 2 GiB less 4097 bytes), cannot be held in
+// memory or holds no playable frame.
 void LoadTrack();
 
-// Draws one frame of the loading bar and swaps buffers.
+// Draws one frame of the loading bar and swaps buffers, at most once per
+// display refresh (16 ms by the tick): a state asked for sooner waits, and
+// the loading shows the newest one before it ends.
 void DrawLoadingBar(int32_t done, int32_t faded);
 
 // Frees the image and forgets the indexes, as before loading. The program

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "shell/entry.h"
 #include "version.h"
 
@@ -16,6 +17,9 @@ static const char Usage[] =
     "the first that holds it. Space pauses, Q quits; see musicdisc(1) for the keys.\n";
 
 int main(int argc, char** argv) {
+    // A closed standard stream gets /dev/null in its place before anything
+    // opens a descriptor that would take its number.
+    KeepStandardStreamsOpen();
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(Usage, stdout);
         return 0;

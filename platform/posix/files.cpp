@@ -1,6 +1,6 @@
 // files.cpp - reading a whole file in pieces over POSIX open, fstat and read.
 //
-// Over: open (O_NONBLOCK, O_CLOEXEC), fstat, read, close; the program's own
+// Over: open (O_NONBLOCK, O_CLOEXEC), fstat, read, close, fcntl; the program's own
 // directory from /proc/self/exe; the user's data directory from
 // XDG_DATA_HOME or HOME, the system's from XDG_DATA_DIRS (the XDG base
 // directory rules).
@@ -18,6 +18,15 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+
+void KeepStandardStreamsOpen() {
+    for (int descriptor = 0; descriptor <= 2; descriptor++) {
+        if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor: the one that is closed.
+        int opened = open("/dev/null", O_RDWR);
+        if (opened >= 0 && opened != descriptor) close(opened);
+    }
+}
 
 // An open file.
 struct PlatformFile {

@@ -96,12 +96,19 @@ static bool ShowsOnAScreen(const char* driver) {
 constexpr int DISPLAY_ATTEMPTS = 10;
 constexpr int DISPLAY_RETRY_MS = 100;
 
-// Says on the terminal why no window can be shown: no display named, or the
-// named one out of reach.
-static void SayWhyThereIsNoDisplay() {
+// Says on the terminal why no window can be shown: a video driver that draws
+// into memory only (chosen with SDL_VIDEODRIVER, say), no display named, or
+// the named one out of reach.
+static void SayWhyThereIsNoDisplay(const char* memoryDriver) {
     const char* x11 = getenv("DISPLAY");
     const char* wayland = getenv("WAYLAND_DISPLAY");
-    if ((!x11 || !*x11) && (!wayland || !*wayland)) {
+    const char* chosen = getenv("SDL_VIDEODRIVER");
+    if (memoryDriver[0] && chosen && *chosen) {
+        fprintf(stderr,
+                "musicdisc: the video driver \"%s\" (SDL_VIDEODRIVER=%s) draws into memory "
+                "only: no window could be seen\n",
+                memoryDriver, chosen);
+    } else if ((!x11 || !*x11) && (!wayland || !*wayland)) {
         fprintf(stderr, "musicdisc: there is no display to show the window on (DISPLAY is not "
                         "set)\n");
     } else {
@@ -127,16 +134,24 @@ bool RegisterWindowClass(const char* className, WindowProcedure procedure, int i
     // open a display that answered a moment later (about 1 start in 40 with
     // the cores loaded), and the program ended with "the window could not be
     // opened".
+    // A driver chosen in the environment is the one SDL takes every time:
+    // one that draws into memory only is not asked again.
+    const char* chosen = getenv("SDL_VIDEODRIVER");
     for (int attempt = 0;; attempt++) {
         // A driver that draws into memory only (SDL's fallback) would make
         // the window invisible and the music impossible to stop.
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && ShowsOnAScreen(SDL_GetCurrentVideoDriver()))
-            break;
+        char memoryDriver[32] = "";
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            const char* driver = SDL_GetCurrentVideoDriver();
+            if (ShowsOnAScreen(driver)) break;
+            snprintf(memoryDriver, sizeof memoryDriver, "%s", driver ? driver : "");
+        }
         if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
         const char* x11 = getenv("DISPLAY");
-        if (!x11 || !*x11 || attempt == DISPLAY_ATTEMPTS - 1) {
+        if (!x11 || !*x11 || (memoryDriver[0] && chosen && *chosen) ||
+            attempt == DISPLAY_ATTEMPTS - 1) {
             SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
-            SayWhyThereIsNoDisplay();
+            SayWhyThereIsNoDisplay(memoryDriver);
             return false;
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");

@@ -54,6 +54,10 @@ static FileOpenFailure FailureOf(const char* name, DWORD error) {
     }
 }
 
+// A Windows program of the GUI subsystem writes its messages to no console:
+// a missing standard handle takes nothing else's place.
+void KeepStandardStreamsOpen() {}
+
 // CreateFileA: GENERIC_READ, shared for reading, the file must exist.
 PlatformFile* OpenFileForReading(const char* name) {
     if (!name) {

@@ -370,6 +370,9 @@ bool ShowXMessageBox(unsigned long owner, const char* text, const char* caption,
     XCloseDisplay(box.display);
     XSetErrorHandler(earlierHandler);
     StopWatchingEndingSignals();
+    // A signal that came after the box was closed, while it was being taken
+    // down, reached the box's handler alone: it ends the program as well.
+    if (signo == 0) signo = SignalSeen;
     if (signo != 0) {
         // Asked to end while the box was up: end as the signal's default
         // action does, so the parent sees which signal it was.

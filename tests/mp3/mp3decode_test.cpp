@@ -1,11 +1,15 @@
 // The mp3decode command: WAV, raw and standard-output results equal to the
-// decoder's PCM, unusable frames kept as silence of their length, the music
-// found as the disc's loader finds it (tags, padding and junk change nothing
-// of the output, damaged headers cost their frames without clicks), usage,
-// and a clear message with a failing status for input it cannot use.
+// decoder's PCM, the timeline kept (unusable frames, frames lost at damaged
+// headers and frames of another format are silence of their length), the
+// music found as the disc's loader finds it (tags, padding and junk change
+// nothing of the output), usage, a clear message with a failing status for
+// input it cannot use, and an output that is never the input nor a file it
+// did not make, and never left half written.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -167,10 +171,11 @@ TEST(Mp3decode, TagsPaddingAndJunkChangeNothingOfTheOutput) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(Mp3decode, DamagedHeadersCostTheirFramesWithoutClicks) {
-    // Every 50th header with bit-rate index 15: the frame is lost, the one
-    // after it reaches back into the lost frame's bytes and is silence, and
-    // the rest decode as in the undamaged file.
+TEST(Mp3decode, DamagedHeadersKeepTheTimelineWithoutClicks) {
+    // Every 50th header with bit-rate index 15: the frame is lost and
+    // written as silence of its length, the one after it reaches back into
+    // the lost frame's bytes and is silence too, and the rest decode as in
+    // the undamaged file, in their places.
     std::vector<uint8_t> bytes = MadeTrack();
     ASSERT_FALSE(bytes.empty()) << "make_track could not make a track";
     const std::string dir = ScratchDir("damage");
@@ -178,12 +183,176 @@ TEST(Mp3decode, DamagedHeadersCostTheirFramesWithoutClicks) {
     const std::vector<size_t> damaged = DamageHeaders(&bytes, 25, 50);
     ASSERT_EQ(damaged.size(), 12u);
     const std::vector<int16_t> decoded = DecodeWithTool(dir, bytes);
-    const DamageComparison result = CompareDamaged(clean, decoded, damaged, 2304);
-    EXPECT_EQ(result.frames, result.expectedFrames);
-    EXPECT_EQ(result.louder, 0u);
-    EXPECT_EQ(result.unsettled, 0u);
-    EXPECT_LT(result.loudest, 32767);
+    ASSERT_EQ(decoded.size(), clean.size());
+    const size_t frameSamples = 2304;
+    size_t silent = 0, louder = 0, unsettled = 0;
+    for (size_t d : damaged) {
+        bool quiet = true;
+        for (size_t k = 0; k < frameSamples; k++)
+            quiet = quiet && decoded[d * frameSamples + k] == 0;
+        if (quiet) silent++;
+    }
+    const size_t frames = clean.size() / frameSamples;
+    std::vector<int32_t> cleanPeak(frames, 0);
+    for (size_t i = 0; i < clean.size(); i++) {
+        cleanPeak[i / frameSamples] =
+            std::max(cleanPeak[i / frameSamples], std::abs(int32_t{clean[i]}));
+    }
+    for (size_t frame = 0; frame < frames; frame++) {
+        size_t since = SIZE_MAX;
+        for (size_t d : damaged) {
+            if (d <= frame) since = frame - d;
+        }
+        int32_t peak = 0, around = 0, difference = 0;
+        for (size_t k = frame * frameSamples; k < (frame + 1) * frameSamples; k++) {
+            peak = std::max(peak, std::abs(int32_t{decoded[k]}));
+            difference = std::max(difference, std::abs(int32_t{decoded[k]} - clean[k]));
+        }
+        for (size_t k = frame < 3 ? 0 : frame - 3; k <= frame + 3 && k < frames; k++) {
+            around = std::max(around, cleanPeak[k]);
+        }
+        // No click: nothing louder than the music near it. The synthesis
+        // carries its rounding on from slot to slot: 2 LSB.
+        if (peak > around + 2) louder++;
+        if (since >= 3 && difference > 2) unsettled++;
+    }
+    EXPECT_EQ(silent, damaged.size());
+    EXPECT_EQ(louder, 0u);
+    EXPECT_EQ(unsettled, 0u);
     std::filesystem::remove_all(dir);
+}
+
+// A stream that changes rate or channel count: the frames of another format
+// than the first are silence of their duration in the first frame's format.
+TEST(Mp3decode, FramesOfAnotherFormatAreSilenceOfTheirDuration) {
+    const std::string dir = ScratchDir("formats");
+    const std::string data = std::string(TEST_DATA_DIR) + "/mp3/";
+    const struct {
+        const char *first, *second;
+        uint32_t rate, channels;
+        size_t secondSamplesPerChannel; // a frame of the second, in the first's rate
+    } cases[] = {
+        {"mpeg1-44100-mono-quiet.mp3", "mpeg1-44100-joint.mp3", 44100, 1, 1152},
+        {"mpeg1-44100-joint.mp3", "mpeg1-44100-mono-quiet.mp3", 44100, 2, 1152},
+        {"mpeg1-44100-joint.mp3", "mpeg2-22050-ms.mp3", 44100, 2, 1152},
+        {"mpeg2-22050-ms.mp3", "mpeg1-44100-joint.mp3", 22050, 2, 576},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+        const std::vector<uint8_t> first = LoadFile(data + c.first),
+                                   second = LoadFile(data + c.second);
+        int32_t firstFrameSamples = 0, secondFrameSamples = 0;
+        const std::vector<int16_t> firstPcm = DecodeWholeStream(first, &firstFrameSamples);
+        const size_t secondSamples = DecodeWholeStream(second, &secondFrameSamples).size();
+        ASSERT_GT(secondFrameSamples, 0);
+        const size_t secondFrames = secondSamples / static_cast<size_t>(secondFrameSamples);
+        ASSERT_FALSE(firstPcm.empty());
+        uint32_t rate = 0, channels = 0;
+        const std::vector<int16_t> out =
+            DecodeWithTool(dir, Joined(first, second), &rate, &channels);
+        EXPECT_EQ(rate, c.rate);
+        EXPECT_EQ(channels, c.channels);
+        ASSERT_EQ(out.size(),
+                  firstPcm.size() + secondFrames * c.secondSamplesPerChannel * c.channels);
+        EXPECT_TRUE(std::equal(firstPcm.begin(), firstPcm.end(), out.begin()));
+        size_t loud = 0;
+        for (size_t i = firstPcm.size(); i < out.size(); i++) loud += out[i] != 0;
+        EXPECT_EQ(loud, 0u);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// count frames of header h, their bodies zero.
+std::vector<uint8_t> QuietFrames(uint32_t header, size_t count) {
+    const std::vector<uint8_t> frame = MakeFrame(header, {});
+    std::vector<uint8_t> out;
+    out.reserve(frame.size() * count);
+    for (size_t i = 0; i < count; i++) out.insert(out.end(), frame.begin(), frame.end());
+    return out;
+}
+
+// Names in dir.
+std::vector<std::string> Listing(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Where the output may not go or cannot be written: the command says why in
+// one line, ends with status 1, and leaves the files as they were (no
+// output, no half-written file); a WAV file or an empty file is replaced.
+TEST(Mp3decode, OutputIsNeverTheInputNorAnotherFileNorLeftHalfWritten) {
+    const std::string in = std::string(TEST_DATA_DIR) + "/mp3/mpeg1-44100-joint.mp3";
+    const std::vector<uint8_t> input = LoadFile(in);
+    ASSERT_FALSE(input.empty());
+    // 310,689 frames of 8 kHz mono after one of 48 kHz stereo: 22 MB that
+    // decode to 4 GiB and 6 KiB of 48 kHz stereo.
+    const std::vector<uint8_t> long8k = Joined(QuietFrames(MakeHeader(3, 1, 1, 0, 0, 0), 2),
+                                               QuietFrames(MakeHeader(0, 1, 2, 0, 3, 0), 310689));
+    const std::vector<uint8_t> text = {'k', 'e', 'e', 'p', '\n'};
+    const std::vector<uint8_t> oldWav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    const struct Case {
+        const char* what;
+        const std::vector<uint8_t>* input;    // written as dir/in.mp3
+        const char* out;                      // in dir
+        const std::vector<uint8_t>* existing; // written at out first (null: none)
+        const char* setup;                    // shell commands run in dir first
+        const char* limit;                    // a shell prefix of the command
+        int status;
+        const char* says;
+    } cases[] = {
+        {"the input itself", &input, "in.mp3", nullptr, "", "", 1, "is the input file"},
+        {"the input through ./", &input, "./in.mp3", nullptr, "", "", 1, "is the input file"},
+        {"the input through a link", &input, "link.wav", nullptr, "ln -s in.mp3 link.wav", "", 1,
+         "is the input file"},
+        {"a text file named .wav", &input, "notes.wav", &text, "", "", 1, "not replaced"},
+        {"a text file as raw output", &input, "notes.txt", &text, "", "", 1, "not replaced"},
+        {"a WAV file", &input, "old.wav", &oldWav, "", "", 0, ""},
+        {"a WAV file as raw output", &input, "old.raw", &oldWav, "", "", 0, ""},
+        {"an empty file", &input, "empty.raw", nullptr, ": >empty.raw", "", 0, ""},
+        {"a directory", &input, "sub", nullptr, "mkdir sub", "", 1, "directory"},
+        {"a full device", &input, "/dev/full", nullptr, "", "", 1, "No space left on device"},
+        {"a file size limit", &input, "out.wav", nullptr, "", "ulimit -f 8;", 1, "File too large"},
+        {"no audio", &text, "out.wav", nullptr, "", "", 1, "no audio"},
+        {"a WAV past 4 GiB", &long8k, "long.wav", nullptr, "", "", 1, "4 GiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = ScratchDir("output");
+        ASSERT_TRUE(WriteBytes(dir + "/in.mp3", *c.input));
+        const std::string out = c.out[0] == '/' ? c.out : dir + "/" + c.out;
+        if (c.existing) {
+            ASSERT_TRUE(WriteBytes(out, *c.existing));
+        }
+        if (c.setup[0]) {
+            ASSERT_EQ(RunCommand("cd " + dir + " && " + c.setup), 0);
+        }
+        const std::vector<std::string> before = Listing(dir);
+        const std::string log = dir + "/../mp3decode_test_log.txt";
+        const int status = RunCommand("cd " + dir + " && " + c.limit + " " + Tool + " in.mp3 " +
+                                      out + " >" + log + " 2>&1");
+        const std::vector<uint8_t> said = LoadFile(log);
+        const std::string message(said.begin(), said.end());
+        std::filesystem::remove(log);
+        EXPECT_EQ(status, c.status) << message;
+        EXPECT_TRUE(LoadFile(dir + "/in.mp3") == *c.input);
+        if (c.status != 0) {
+            EXPECT_NE(message.find(c.says), std::string::npos) << message;
+            EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+            EXPECT_TRUE(Listing(dir) == before) << message;
+            if (c.existing) {
+                EXPECT_TRUE(LoadFile(out) == *c.existing);
+            }
+        } else {
+            const std::vector<uint8_t> written = LoadFile(out);
+            EXPECT_GT(written.size(), 44u);
+            EXPECT_TRUE(Listing(dir) == before) << message;
+        }
+        std::filesystem::remove_all(dir);
+    }
 }
 
 TEST(Mp3decode, UsageAndInputItCannotUse) {

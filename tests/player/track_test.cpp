@@ -79,7 +79,9 @@ TEST_F(TrackLoading, CountsFramesAndPlacesSectionsAndSeekPoints) {
     Bytes bytes;
     AppendFrames(&bytes, 3200); // sections 1 and 2 lie inside, the rest beyond
     WriteTrack(bytes);
+    NullSetTick(5000);
     LoadTrack();
+    NullUseRealTick();
     EXPECT_EQ(KeepRunning.load(), 1);
     EXPECT_TRUE(NullWindow.messageBoxes.empty());
     EXPECT_EQ(TrackImage.length, 3200 * 417);
@@ -92,8 +94,10 @@ TEST_F(TrackLoading, CountsFramesAndPlacesSectionsAndSeekPoints) {
         EXPECT_EQ(SeekTable.frame[k], frame) << k;
         EXPECT_EQ(SeekTable.byteOffset[k], frame * 417) << k;
     }
-    // A swap before each of the 21 reads of 64 KiB, one after them, one per seek point.
-    EXPECT_EQ(NullWindow.swapCount, 21 + 1 + 241);
+    // With the tick standing still (the whole load within one display
+    // refresh), of the 21 reads of 64 KiB and the 241 seek points the bar is
+    // shown twice: at the start, and as it ended.
+    EXPECT_EQ(NullWindow.swapCount, 2);
     // The image is followed by zeroed padding.
     for (int i = 0; i < TRACK_PADDING_BYTES; i++)
         ASSERT_EQ(TrackImage.data[TrackImage.length + i], 0);
@@ -559,7 +563,7 @@ TEST_F(TrackLoading, FileTooLargeForThirtyTwoBitLengthsIsRefusedUnread) {
         EXPECT_EQ(box.caption, "Ouch!");
         EXPECT_EQ(box.text,
                   "The MP3 file is too large for the music disc.\n\nIt can hold a file of at "
-                  "most 2 GiB.");
+                  "most 2,147,479,551 bytes (2 GiB less 4097 bytes).");
         EXPECT_EQ(box.type, MB_ICONERROR);
         EXPECT_TRUE(box.ownedByWindow);
         EXPECT_EQ(KeepRunning.load(), 0);

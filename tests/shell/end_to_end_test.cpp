@@ -315,6 +315,111 @@ TEST_F(EndToEnd, TrackTooLargeToHoldIsRefusedAtOnce) {
     }
 }
 
+// A script in directory that runs the program with the given shell prefix
+// and redirections around it; its path.
+std::string WrappedProgram(const std::string& directory, const std::string& prefix,
+                           const std::string& redirections) {
+    std::string wrapper = directory + "/wrapped";
+    FILE* script = fopen(wrapper.c_str(), "w");
+    if (!script) return "";
+    fprintf(script, "#!/bin/sh\n%s\nexec '%s/musicdisc' %s\n", prefix.c_str(), TEST_BINARY_DIR,
+            redirections.c_str());
+    fclose(script);
+    return chmod(wrapper.c_str(), 0755) == 0 ? wrapper : "";
+}
+
+// Started with standard error (and output, and input) closed, as a desktop
+// or a service may start it, the program still shows its box and ends when
+// it is closed: the display connection never takes a closed standard
+// descriptor, so no message is written into it.
+TEST_F(EndToEnd, ClosedStandardStreamsNeverBlockAMessage) {
+    for (const char* closed : {"2>&-", "1>&- 2>&-", "<&- 1>&- 2>&-"}) {
+        SCOPED_TRACE(closed);
+        std::string directory = MakeDirectory(0);
+        std::string program = WrappedProgram(directory, "", closed);
+        ASSERT_FALSE(program.empty());
+        disc = StartDisc(directory, 0, {}, program);
+        std::string box = AwaitWindow("Ouch!");
+        ASSERT_FALSE(box.empty()) << "no message box";
+        Output("timeout 5 xdotool key --window " + box + " Return");
+        EXPECT_EQ(AwaitExit(&disc, 10), 1);
+        EndDisc(&disc, HasFailure());
+    }
+}
+
+// SDL_VIDEODRIVER naming a driver that draws into memory only: the terminal
+// names the driver (the display was reached; nothing shows on it), and not a
+// sample is played.
+TEST_F(EndToEnd, VideoDriverThatDrawsIntoMemoryIsNamed) {
+    disc = StartDisc(MakeDirectory(600), 0, {"SDL_VIDEODRIVER=offscreen"});
+    std::string box = AwaitWindow("Ouch!");
+    ASSERT_FALSE(box.empty()) << "no message box";
+    Output("timeout 5 xdotool key --window " + box + " Return");
+    EXPECT_EQ(AwaitExit(&disc, 10), 1);
+    std::string log = LogOf(disc);
+    EXPECT_NE(log.find("the video driver \"offscreen\" (SDL_VIDEODRIVER=offscreen) draws into "
+                       "memory only"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("cannot be reached"), std::string::npos) << log;
+    EXPECT_FALSE(HoldsSound(disc.directory + "/" + DiscAudioFile)) << "it played";
+}
+
+// A file of the largest size the disc takes (2 GiB less 4097 bytes, sparse)
+// when the memory for it is not there (a data-size limit of 1 GB): one
+// "Ouch!" box that says so, not the incomplete-read box and then the
+// no-frame one.
+TEST_F(EndToEnd, TrackThatCannotBeHeldInMemoryGetsOneBoxThatSaysSo) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a data-size limit leaves a sanitizer no room; run in the Release build";
+#endif
+    std::string directory = MakeDirectory(0);
+    ASSERT_EQ(system(("truncate -s " + std::to_string(INT32_MAX - 4096) + " '" + directory + "/" +
+                      DiscTrackName + "'")
+                         .c_str()),
+              0);
+    std::string program = WrappedProgram(directory, "ulimit -d 1000000", "");
+    ASSERT_FALSE(program.empty());
+    disc = StartDisc(directory, 0, {}, program);
+    std::string box = AwaitWindow("Ouch!");
+    ASSERT_FALSE(box.empty()) << "no Ouch! box";
+    EXPECT_TRUE(WindowWithTitle("Oops!").empty());
+    Output("timeout 5 xdotool key --window " + box + " Return");
+    EXPECT_EQ(AwaitExit(&disc), 1);
+    std::string log = LogOf(disc);
+    EXPECT_NE(log.find("Ouch! The MP3 file could not be held in memory."), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("too large"), std::string::npos) << log;
+    EXPECT_EQ(log.find("error while reading"), std::string::npos) << log;
+    EXPECT_EQ(log.find("No MP3 frame"), std::string::npos) << log;
+}
+
+// SIGTERM sent just after the incomplete-read box (a kernel attribute file
+// reads a few bytes of its page) was closed, while the box is being taken
+// down (its display connection closes 300 ms late here): the program ends,
+// and never waits at the no-music box that would come next.
+TEST_F(EndToEnd, SignalJustAfterABoxClosedEndsTheProgram) {
+    std::string directory = MakeDirectory(0);
+    ASSERT_EQ(symlink("/sys/devices/system/cpu/online", (directory + "/" + DiscTrackName).c_str()),
+              0);
+    // A sanitizer's runtime must come first among the libraries; the
+    // preloaded one is only an X call made slow.
+    std::string program =
+        WrappedProgram(directory,
+                       "export LD_PRELOAD='" SLOW_X_CLOSE_LIBRARY
+                       "' ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\"",
+                       "");
+    ASSERT_FALSE(program.empty());
+    disc = StartDisc(directory, 0, {}, program);
+    std::string box = AwaitWindow("Oops!");
+    ASSERT_FALSE(box.empty()) << "no Oops! box";
+    Output("timeout 5 xdotool key --window " + box + " Return");
+    Pause(100);
+    kill(disc.pid, SIGTERM);
+    EXPECT_EQ(AwaitExit(&disc, 10), 128 + SIGTERM);
+    EXPECT_TRUE(WindowWithTitle("Ouch!").empty()) << "the next box came";
+}
+
 // The drags, without a window manager (false) and under openbox (true).
 class Drag : public EndToEndUnderWindowManager, public ::testing::WithParamInterface<bool> {
   protected:

@@ -103,7 +103,9 @@ class WholeRun : public ::testing::Test {
 TEST_F(WholeRun, StartsUpInOrderRunsUntilQAndEndsWithStatusZero) {
     WriteTrack();
     NullPostMessage(WM_KEYDOWN, 'Q', 1);
+    NullSetTick(5000); // the loading within one display refresh
     int status = RunWholeProgram();
+    NullUseRealTick();
     EXPECT_EQ(status, 0);
 
     EXPECT_EQ(NullWindow.className, "musicdisc");
@@ -126,8 +128,9 @@ TEST_F(WholeRun, StartsUpInOrderRunsUntilQAndEndsWithStatusZero) {
     EXPECT_TRUE(NullWindow.destroyed);
     EXPECT_TRUE(NullWindow.contextDeleted);
     EXPECT_EQ(TotalFrames, 300);
-    // Loading bar: 2 reads + 1, 241 seek points; then the one loop turn's frame.
-    EXPECT_EQ(NullWindow.swapCount, 3 + 241 + 1);
+    // Loading bar, at most once per display refresh: the first picture and
+    // the last (of 2 reads and 241 seek points); then the one loop turn's frame.
+    EXPECT_EQ(NullWindow.swapCount, 2 + 1);
 }
 
 TEST_F(WholeRun, MissingTrackShowsOuchSkipsTheLoopAndFails) {
@@ -278,13 +281,15 @@ TEST_F(WholeRun, NoGLContextShowsOuchAndEndsWithFailure) {
 TEST_F(WholeRun, CloseMessageDestroysTheWindowAndStillEndsNormally) {
     WriteTrack();
     NullPostMessage(WM_CLOSE, 0, 0);
+    NullSetTick(5000); // the loading within one display refresh
     int status = RunWholeProgram();
+    NullUseRealTick();
     // The shutdown finds the window gone (its destroy gives 0): a normal end all the same.
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(NullWindow.destroyed);
     EXPECT_EQ(KeepRunning.load(), 0);
     // Once the window is gone nothing more is drawn into it.
-    EXPECT_EQ(NullWindow.swapCount, 3 + 241);
+    EXPECT_EQ(NullWindow.swapCount, 2);
 }
 
 TEST_F(WholeRun, WindowIsCentredWithTruncatingDivision) {

@@ -1,0 +1,14 @@
+// slow_x_close.cpp - preloaded into the program by an end-to-end test: each
+// XCloseDisplay takes 300 ms longer, so that a signal sent just after a
+// message box was closed arrives while the box is still being taken down.
+#include <dlfcn.h>
+#include <unistd.h>
+
+struct _XDisplay;
+
+extern "C" int XCloseDisplay(_XDisplay* display) {
+    using Close = int (*)(_XDisplay*);
+    static Close next = reinterpret_cast<Close>(dlsym(RTLD_NEXT, "XCloseDisplay"));
+    usleep(300000);
+    return next ? next(display) : 0;
+}
