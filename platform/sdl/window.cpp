@@ -9,10 +9,14 @@
 //
 // Limitations: positions are the desktop's, measured from the top-left corner
 // of the primary display (SDL lists it first); a client may move its own
-// window on X11 (XWayland included) but not on a native Wayland display, where
-// a press on empty space is handed to the compositor instead (not tested).
-// SDL reports no move event for a position the program set itself, so every
-// placement sends WM_MOVE itself, as SetWindowPos does on Windows.
+// window on X11, but not on a native Wayland display, and a Wayland
+// compositor's X window manager may refuse it under XWayland: there a press
+// on empty space is handed to the compositor, which drags the window itself.
+// A move waits for the end of the message pump, so a drag moves the window
+// at most once per turn of the main loop. On create and resize the window's
+// top-left corner is kept on the display. SDL reports no move event for a
+// position the program set itself, so every placement sends WM_MOVE itself,
+// as SetWindowPos does on Windows.
 //
 // Depends on: SDL2's video subsystem; assets/icon.h for the icon's pixels;
 // the shared records of sdl_window.h (events.cpp delivers the messages).
@@ -229,8 +233,9 @@ bool RegisterWindowClass(const char* className, WindowProcedure procedure, int i
     return true;
 }
 
-// Hands a press on empty space to the desktop for dragging (native Wayland).
-static SDL_HitTestResult WaylandHitTest(SDL_Window*, const SDL_Point* area, void* data) {
+// Hands a press on empty space to the desktop for dragging (Wayland, and
+// XWayland in a Wayland session).
+static SDL_HitTestResult CompositorHitTest(SDL_Window*, const SDL_Point* area, void* data) {
     WindowHandle window = (WindowHandle)data;
     if (window->dragTest && window->dragTest(area->x, area->y)) return SDL_HITTEST_DRAGGABLE;
     return SDL_HITTEST_NORMAL;
@@ -276,17 +281,23 @@ WindowHandle CreateMainWindow(const char* className, const char* title, int x, i
     // The X events themselves carry the pointer's screen position, which SDL's
     // mouse events leave out (see TranslateEvent).
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool compositorDrags = driver && strcmp(driver, "wayland") == 0;
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(sdlWindow, &info) && info.subsystem == SDL_SYSWM_X11) {
         window->x11Window = (unsigned long)info.info.x11.window;
         WatchPointer(window, info.info.x11.display);
+        // XWayland's X server: a Wayland compositor's window manager may
+        // refuse a client's own moves (sway put the window back where it
+        // was at every one), but carries out the drag it is handed.
+        int opcode = 0, event = 0, error = 0;
+        if (XQueryExtension(info.info.x11.display, "XWAYLAND", &opcode, &event, &error))
+            compositorDrags = true;
     }
 #endif
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && strcmp(driver, "wayland") == 0)
-        SDL_SetWindowHitTest(sdlWindow, WaylandHitTest, window);
+    if (compositorDrags) SDL_SetWindowHitTest(sdlWindow, CompositorHitTest, window);
     return window;
 }
 
