@@ -4,7 +4,7 @@
 // the normal window, and an X server of two screens with the second one
 // named. Each case starts its own virtual X server with the screens it
 // needs.
-#include "tests/shell/disc_process.h"
+#include "tests/support/disc_process.h"
 
 #include <fcntl.h>
 

@@ -5,7 +5,7 @@
 // picture read with grim, keys typed with wtype and the pointer driven by
 // virtual_pointer (a headless seat has no devices of its own). Runs where
 // those programs are installed (Debian 13); elsewhere it says what it needs.
-#include "tests/shell/disc_process.h"
+#include "tests/support/disc_process.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
