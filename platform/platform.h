@@ -41,6 +41,12 @@
 //   WM_CAPTURECHANGED when the mouse    no                  yes     yes
 //   is let go or taken away
 //   WM_MOVE after every placement       yes                 yes     yes
+//   window's corner kept on the screen  yes                 yes     no
+//   when it is made or resized
+//   at most one window move per turn    yes (a move waits   yes (the n.a.
+//   of the main loop while dragging     for the pump's end) system's)
+//   drag handed to the compositor       yes (Wayland and    n.a.    n.a.
+//                                       XWayland)
 //   track looked for beside the program yes                 yes     n.a.
 //   track looked for in the user's data yes (XDG)           no      n.a.
 //   directory

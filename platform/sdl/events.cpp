@@ -19,6 +19,9 @@
 // the window record of sdl_window.h.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/extensions/XInput2.h>
+#endif
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_window.h"
@@ -157,10 +160,9 @@ static WPARAM KeyStateFlags(uint32_t buttons) {
 static LPARAM MousePoint(WindowHandle window, int x, int y) {
     if (window->pointerKnown) {
         window->pointerKnown = false;
-        int windowX = 0, windowY = 0;
-        SDL_GetWindowPosition(window->window, &windowX, &windowY);
-        x = window->pointerX - windowX;
-        y = window->pointerY - windowY;
+        SDL_Point position = WindowScreenPosition(window);
+        x = window->pointerX - position.x;
+        y = window->pointerY - position.y;
     }
     return MakePointParam(x, y);
 }
@@ -178,6 +180,76 @@ static WPARAM KeyStateFlagsOfX(unsigned int state) {
 }
 #endif
 
+// >> XInput2 motions
+
+// Pointer motions that reached SDL as XInput2 events (it asks for them on
+// its windows, and the X server sends them instead of core motions whenever
+// no core grab holds the pointer), in the order SDL passed them on. SDL
+// frees an XInput2 event's data before its SDL_SYSWMEVENT is taken from the
+// queue, so the watch below, which sees the event as SDL sends it, keeps
+// what the message needs until the event is taken.
+#if defined(SDL_VIDEO_DRIVER_X11)
+constexpr int INPUT_MOTION_SLOTS = 256;
+struct InputMotionRecord {
+    int rootX, rootY; // the pointer's screen position, in X root coordinates
+    WPARAM flags;     // MK_ flags of the buttons and keys held
+    bool onWindow;    // the motion was the main window's
+};
+struct InputMotionQueueRecord {
+    InputMotionRecord entries[INPUT_MOTION_SLOTS]; // ring, oldest first
+    int first;                                     // index of the oldest
+    int count;                                     // motions whose event is not taken yet
+    int opcode;                                    // the XInput extension's major opcode; 0 before
+};
+static InputMotionQueueRecord InputMotions;
+
+// True for an X event that is XInput2's pointer motion.
+static bool IsInputMotion(const XEvent& event) {
+    return event.type == GenericEvent && InputMotions.opcode != 0 &&
+           event.xcookie.extension == InputMotions.opcode && event.xcookie.evtype == XI_Motion;
+}
+
+// Keeps an XInput2 motion's position while SDL sends its event (the event
+// watch is called with the X event's data still there).
+static int WatchInputMotion(void* data, SDL_Event* event) {
+    WindowHandle window = (WindowHandle)data;
+    if (event->type != SDL_SYSWMEVENT || event->syswm.msg->subsystem != SDL_SYSWM_X11) return 0;
+    const XEvent& x = event->syswm.msg->msg.x11.event;
+    if (!IsInputMotion(x) || InputMotions.count == INPUT_MOTION_SLOTS) return 0;
+    InputMotionRecord record = {0, 0, 0, false};
+    if (const XIDeviceEvent* motion = (const XIDeviceEvent*)x.xcookie.data) {
+        record.rootX = (int)motion->root_x;
+        record.rootY = (int)motion->root_y;
+        record.onWindow = motion->event == window->x11Window;
+        auto held = [motion](int button) {
+            return button / 8 < motion->buttons.mask_len &&
+                   (motion->buttons.mask[button / 8] & (1 << (button % 8)));
+        };
+        if (held(1)) record.flags |= MK_LBUTTON;
+        if (held(3)) record.flags |= MK_RBUTTON;
+        if (held(2)) record.flags |= MK_MBUTTON;
+        if (motion->mods.effective & ShiftMask) record.flags |= MK_SHIFT;
+        if (motion->mods.effective & ControlMask) record.flags |= MK_CONTROL;
+    }
+    InputMotions.entries[(InputMotions.first + InputMotions.count) % INPUT_MOTION_SLOTS] = record;
+    InputMotions.count++;
+    return 0;
+}
+#endif
+
+void WatchPointer(WindowHandle window, void* x11Display) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    int event = 0, error = 0;
+    if (!x11Display || !XQueryExtension((Display*)x11Display, "XInputExtension",
+                                        &InputMotions.opcode, &event, &error))
+        InputMotions.opcode = 0;
+    SDL_AddEventWatch(WatchInputMotion, window);
+#else
+    (void)window;
+    (void)x11Display;
+#endif
+}
+
 // Remembers the pointer's screen position from the X event that SDL is about
 // to turn into a mouse event; forgets it at any other X event. An X pointer
 // motion becomes WM_MOUSEMOVE here, from the X event itself: SDL reports a
@@ -192,7 +264,16 @@ static void NotePointer(WindowHandle window, const SDL_SysWMmsg* message) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (message->subsystem != SDL_SYSWM_X11) return;
     const XEvent& event = message->msg.x11.event;
-    if (event.type == MotionNotify && event.xmotion.window == window->x11Window) {
+    if (IsInputMotion(event) && InputMotions.count > 0) {
+        InputMotionRecord motion = InputMotions.entries[InputMotions.first];
+        InputMotions.first = (InputMotions.first + 1) % INPUT_MOTION_SLOTS;
+        InputMotions.count--;
+        if (!motion.onWindow) return;
+        window->pointerKnown = true;
+        window->pointerX = motion.rootX;
+        window->pointerY = motion.rootY;
+        QueueMessage(window, WM_MOUSEMOVE, motion.flags, MousePoint(window, 0, 0));
+    } else if (event.type == MotionNotify && event.xmotion.window == window->x11Window) {
         window->pointerKnown = true;
         window->pointerX = event.xmotion.x_root;
         window->pointerY = event.xmotion.y_root;
@@ -232,6 +313,11 @@ static void TranslateEvent(WindowHandle window, const SDL_Event& event) {
             window->motionSent = false; // the X event's own message went already
             break;
         }
+#if defined(SDL_VIDEO_DRIVER_X11)
+        // A motion SDL made of an XInput2 event: the X event itself, which
+        // follows, becomes the message (see NotePointer).
+        if (InputMotions.count > 0) break;
+#endif
         QueueMessage(window, WM_MOUSEMOVE, KeyStateFlags(event.motion.state),
                      MousePoint(window, event.motion.x, event.motion.y));
         break;
@@ -258,7 +344,7 @@ static void TranslateEvent(WindowHandle window, const SDL_Event& event) {
             // A move by the desktop or the user. SDL has taken in every X event
             // waiting, so the window's present position is newer than the
             // event's own.
-            SDL_Point position = ClientPosition(window);
+            SDL_Point position = ReportPosition(window);
             QueueMessage(window, WM_MOVE, 0, MakePointParam(position.x, position.y));
         } else if (event.window.event == SDL_WINDOWEVENT_CLOSE && !window->closeSent) {
             window->closeSent = true;
@@ -299,7 +385,10 @@ bool PeekWindowMessage(WindowHandle window, WindowMessage* message) {
     while (MessageQueue.count == 0 && window->window && SDL_PollEvent(&event)) {
         TranslateEvent(window, event);
     }
-    if (MessageQueue.count == 0) return false;
+    if (MessageQueue.count == 0) {
+        MovePendingWindow();
+        return false;
+    }
     *message = MessageQueue.entries[MessageQueue.first];
     MessageQueue.first = (MessageQueue.first + 1) % MESSAGE_QUEUE_SIZE;
     MessageQueue.count--;

@@ -29,7 +29,28 @@ struct PlatformWindow {
     int buttonX, buttonY;      // that position, in X root coordinates
     bool motionSent;           // the X motion just seen became WM_MOUSEMOVE already
     unsigned long x11Window;   // the window's X id; 0 when not on X11
+    int reportedX, reportedY;  // the position the last WM_MOVE gave, in SDL's coordinates
+    bool movePending;          // a move was asked for and waits for the end of the pump
+    int pendingX, pendingY;    // where to, in SDL's coordinates
 };
+
+// The window's position in SDL's coordinates as the window procedure knows
+// it: where the last placement put it (its move may still wait for the end
+// of the message pump), else what the last WM_MOVE said. SDL's own position
+// runs ahead of its queue: it takes in every waiting X event at once, so a
+// motion still queued behind a move would be measured from the window's
+// later place, and the window procedure, which adds the motion to the
+// place it was told of, would put the window off the pointer.
+SDL_Point WindowScreenPosition(WindowHandle window);
+
+// The window's present client position, recorded as the one the window
+// procedure is told of next (by the WM_MOVE that carries it).
+SDL_Point ReportPosition(WindowHandle window);
+
+// Carries out the move that waits, if any: the window goes where the latest
+// placement said. The pump calls it once it has handed over every message,
+// so the window moves at most once per turn of the main loop.
+void MovePendingWindow();
 
 // The client area's position, measured from the primary display's corner.
 SDL_Point ClientPosition(WindowHandle window);
@@ -37,6 +58,10 @@ SDL_Point ClientPosition(WindowHandle window);
 // Hands WM_MOVE with the window's present client position to its procedure,
 // as the desktop does when a window moved.
 void SendMoveMessage(WindowHandle window);
+
+// Follows the pointer's XInput2 motions on the window (x11Display: SDL's
+// X display, or null when not on X11).
+void WatchPointer(WindowHandle window, void* x11Display);
 
 // Puts one message at the end of the queue; drops it when the queue is full.
 void QueueMessage(WindowHandle window, uint32_t message, WPARAM wParam, LPARAM lParam);

@@ -40,8 +40,27 @@ bool RegisterWindowClass(const char* className, WindowProcedure procedure, int i
 }
 
 // The borderless popup with its title, at (x, y) on the screen.
+// A top-left corner moved onto the monitor's work area when it lies off it,
+// so that the window's title and close control can be reached on a screen
+// smaller than the window (where centring puts them above or left of the
+// screen). A corner on the work area is left where it is.
+static POINT KeepTopLeftOnMonitor(POINT corner, HMONITOR monitor) {
+    MONITORINFO info = {};
+    info.cbSize = sizeof info;
+    if (!monitor || !GetMonitorInfoA(monitor, &info)) return corner;
+    const RECT& area = info.rcWork;
+    if (corner.x < area.left) corner.x = area.left;
+    if (corner.y < area.top) corner.y = area.top;
+    if (corner.x >= area.right) corner.x = area.right - 1;
+    if (corner.y >= area.bottom) corner.y = area.bottom - 1;
+    return corner;
+}
+
 WindowHandle CreateMainWindow(const char* className, const char* title, int x, int y, int width,
                               int height) {
+    POINT corner = KeepTopLeftOnMonitor({x, y}, MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY));
+    x = corner.x;
+    y = corner.y;
     HWND window =
         CreateWindowExA(WS_EX_APPWINDOW, className, title,
                         WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU, x,
@@ -92,8 +111,22 @@ bool GetWindowRectangle(WindowHandle window, WindowRect* rect) {
 bool SetWindowPlacement(WindowHandle window, intptr_t insertAfter, int x, int y, int width,
                         int height, uint32_t flags) {
     if (!window) return false;
-    return SetWindowPos(WindowOf(window), reinterpret_cast<HWND>(insertAfter), x, y, width, height,
-                        flags) != 0;
+    HWND handle = WindowOf(window);
+    if (!(flags & SWP_NOSIZE)) {
+        // A new size keeps the corner on the monitor the window is on.
+        RECT now;
+        POINT corner = {x, y};
+        if ((flags & SWP_NOMOVE) && GetWindowRect(handle, &now)) corner = {now.left, now.top};
+        POINT kept =
+            KeepTopLeftOnMonitor(corner, MonitorFromWindow(handle, MONITOR_DEFAULTTONEAREST));
+        if (kept.x != corner.x || kept.y != corner.y || !(flags & SWP_NOMOVE)) {
+            x = kept.x;
+            y = kept.y;
+            flags &= ~(uint32_t)SWP_NOMOVE;
+        }
+    }
+    return SetWindowPos(handle, reinterpret_cast<HWND>(insertAfter), x, y, width, height, flags) !=
+           0;
 }
 
 // Releases the window's device context, then DestroyWindow; 0 when it was gone.

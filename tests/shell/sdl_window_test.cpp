@@ -219,9 +219,10 @@ TEST_F(SdlWindow, EveryMoveIsReportedBeforeThePlacementReturns) {
     const Case cases[] = {
         {123, 77, 0, 0, SWP_NOSIZE | SWP_NOZORDER, 123, 77},
         {124, 77, 0, 0, SWP_NOSIZE | SWP_NOZORDER, 124, 77},
-        {-126, 19, 1000, 1000, SWP_NOZORDER, -126, 19},        // the double size
-        {0, 0, 500, 500, SWP_NOMOVE | SWP_NOZORDER, -126, 19}, // a resize alone
-        {300, 200, 0, 0, SWP_NOMOVE | SWP_NOSIZE, -1, -1},     // restacking only
+        {-126, 19, 1000, 1000, SWP_NOZORDER, 0, 19},        // the double size, its corner
+                                                            // kept on the screen
+        {0, 0, 500, 500, SWP_NOMOVE | SWP_NOZORDER, 0, 19}, // a resize alone
+        {300, 200, 0, 0, SWP_NOMOVE | SWP_NOSIZE, -1, -1},  // restacking only
     };
     for (const Case& c : cases) {
         Received.clear();

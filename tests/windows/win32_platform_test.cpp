@@ -263,6 +263,33 @@ TEST(Win32Window, WindowProcedureGetsWindowsOwnMessages) {
     EXPECT_EQ(LowWord(message.lParam), 30);
     EXPECT_EQ(HighWord(message.lParam), 40);
 
+    // A new size keeps the window's corner on the screen's work area, where
+    // its title and close control can be reached; a move alone goes where
+    // it is asked to.
+    RECT work;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    struct PlacementCase {
+        int x, y, width, height;
+        uint32_t flags;
+        int movedX, movedY; // the WM_MOVE expected
+    };
+    const PlacementCase placements[] = {
+        {(int)work.left - 126, (int)work.top - 40, 300, 200, SWP_NOZORDER, (int)work.left,
+         (int)work.top},
+        {(int)work.left - 20, (int)work.top + 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER,
+         (int)work.left - 20, (int)work.top + 50},
+        {0, 0, 200, 150, SWP_NOMOVE | SWP_NOZORDER, (int)work.left, (int)work.top + 50},
+        {30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER, 30, 40},
+    };
+    for (const PlacementCase& c : placements) {
+        Received.clear();
+        ASSERT_TRUE(
+            SetWindowPlacement(window, HWND_NO_INSERT, c.x, c.y, c.width, c.height, c.flags));
+        ASSERT_TRUE(LastReceived(WM_MOVE, &message)) << c.x << "," << c.y;
+        EXPECT_EQ((int16_t)LowWord(message.lParam), c.movedX) << c.x << "," << c.y;
+        EXPECT_EQ((int16_t)HighWord(message.lParam), c.movedY) << c.x << "," << c.y;
+    }
+
     // A posted key arrives through the pump with its virtual-key code.
     Received.clear();
     PostMessageA((HWND)window, WM_KEYDOWN, 'D', 1);
