@@ -19,6 +19,7 @@
 // writer of PlaybackCursor and, outside RequestRestart's cut, of the level.
 #include "audio/sound.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "audio/levels.h"
@@ -46,11 +47,30 @@ constexpr int32_t FRAME_PAIRS = 1152;
 constexpr int32_t TRACK_END_BYTES = 4;
 // How often the thread looks at the play cursor.
 constexpr uint32_t STREAMING_PERIOD_MS = 10;
+// How often it looks while it plays out the quit's fade.
+constexpr uint32_t PLAY_OUT_PERIOD_MS = 2;
 // How long StopSound waits for the thread.
 constexpr uint32_t STOP_WAIT_MS = 100;
-// How long StopSound plays out a faded buffer: the 16 blocks and four more
-// for what a sound server holds behind the device (20 x 1152 pairs).
-constexpr uint32_t PLAY_OUT_MS = (SOUND_BUFFER_BLOCKS + 4) * 1152 * 1000 / 44100;
+// A play-out of the quit's fade gives up when the device has played nothing
+// for this long (a device that stalled, or went away).
+constexpr uint32_t PLAY_OUT_STALL_MS = 500;
+// 1 while the ending thread plays out the quit's fade, and its progress: one
+// more whenever the sound heard moved on. StopSound waits for the thread
+// while it plays out and the sound moves on.
+static std::atomic<int32_t> PlayingOut;
+static std::atomic<uint32_t> PlayOutProgress;
+
+// How far the sound has been heard, in bytes of the buffer the play cursor has
+// passed since the start (streaming thread only): 64-bit counts, which never
+// wrap.
+struct HeardSoundRecord {
+    uint64_t heardBytes;     // bytes the play cursor has passed
+    uint32_t lastCursor;     // the play cursor at the last look, in the buffer
+    uint64_t audibleEnd;     // heardBytes once the last block with sound written is heard
+    uint64_t filledBlocks;   // blocks FillBlocks has filled
+    uint64_t soundingBlocks; // filledBlocks after the last filled block that holds sound
+};
+static HeardSoundRecord HeardSound;
 
 // >> start and stop
 
@@ -65,23 +85,37 @@ static void FillSilence(uint8_t* destination, int32_t byteCount) {
     if (destination && byteCount > 0) std::memset(destination, 0, (size_t)byteCount);
 }
 
-// Fills the whole blocks the play cursor has left since the last fill, with fill.
+// Fills the whole blocks the play cursor has left since the last fill, with
+// fill, and notes how far the sound has been heard: a block written now is
+// heard once the cursor has come round to its end.
 static void FillLeftBlocks(void (*fill)(uint8_t* destination, int32_t byteCount)) {
     uint32_t playCursor;
     if (!GetSoundPlayCursor(AudioStream.buffer, &playCursor)) return;
-    int32_t target = (int32_t)(playCursor % (uint32_t)AudioStream.bufferBytes) / SOUND_BLOCK_BYTES *
-                     SOUND_BLOCK_BYTES;
+    const int32_t size = AudioStream.bufferBytes;
+    const int32_t cursor = (int32_t)(playCursor % (uint32_t)size);
+    HeardSound.heardBytes += (uint32_t)((cursor - (int32_t)HeardSound.lastCursor + size) % size);
+    HeardSound.lastCursor = (uint32_t)cursor;
+    int32_t target = cursor / SOUND_BLOCK_BYTES * SOUND_BLOCK_BYTES;
     int32_t length = target - AudioStream.writeCursor;
-    if (length < 0) length += AudioStream.bufferBytes;
+    if (length < 0) length += size;
     if (length != 0) {
         void* region1;
         void* region2;
         uint32_t bytes1, bytes2;
+        const uint64_t filledBefore = HeardSound.filledBlocks;
         if (LockSoundBuffer(AudioStream.buffer, (uint32_t)AudioStream.writeCursor, (uint32_t)length,
                             &region1, &bytes1, &region2, &bytes2, 0)) {
             fill((uint8_t*)region1, (int32_t)bytes1);
             fill((uint8_t*)region2, (int32_t)bytes2);
             UnlockSoundBuffer(AudioStream.buffer, region1, bytes1, region2, bytes2);
+        }
+        if (HeardSound.soundingBlocks > filledBefore) {
+            const int32_t end = (int32_t)((AudioStream.writeCursor +
+                                           (int64_t)(HeardSound.soundingBlocks - filledBefore) *
+                                               SOUND_BLOCK_BYTES) %
+                                          size);
+            HeardSound.audibleEnd =
+                HeardSound.heardBytes + (uint32_t)((end - cursor - 1 + size) % size) + 1;
         }
     }
     AudioStream.writeCursor = target;
@@ -102,15 +136,31 @@ static uint32_t StreamingThread(void*) {
     // while on a busy machine, and nobody refills the ring after this thread:
     // what the cursor leaves is made silent here, so the ring's old blocks are
     // never heard a second time. When the sound had faded to silence (the
-    // player's quit), the rest of the fade is played out first, with silence
-    // written behind it for the ring's length and more.
+    // player's quit), the sound written and not yet heard, the rest of the
+    // fade, is played out first: until the cursor has passed the block that
+    // holds its end, which then is made silent too, so that the ring holds
+    // nothing but silence. Sound that had been heard whole is not waited for,
+    // and sound that did not fade is cut.
     const bool faded = FadeRamp.level.load() <= 0 && FadeRamp.step.load() <= 0 &&
                        !PlaybackCursor.position.load(std::memory_order_relaxed);
-    for (uint32_t start = GetTickCount32();;) {
+    // The wait is for the sound, however fast the device plays it; a device
+    // that plays nothing for a while ends it.
+    const uint64_t playedOut = HeardSound.audibleEnd + SOUND_BLOCK_BYTES;
+    uint64_t heard = HeardSound.heardBytes;
+    PlayingOut.store(faded && heard < playedOut ? 1 : 0);
+    for (uint32_t moved = GetTickCount32();;) {
         FillLeftBlocks(FillSilence);
-        if (!faded || GetTickCount32() - start >= PLAY_OUT_MS) break;
-        SleepMilliseconds(STREAMING_PERIOD_MS);
+        if (!faded || HeardSound.heardBytes >= playedOut) break;
+        if (HeardSound.heardBytes != heard) {
+            heard = HeardSound.heardBytes;
+            moved = GetTickCount32();
+            PlayOutProgress.fetch_add(1);
+        } else if (GetTickCount32() - moved >= PLAY_OUT_STALL_MS) {
+            break;
+        }
+        SleepMilliseconds(PLAY_OUT_PERIOD_MS);
     }
+    PlayingOut.store(0);
     return 0;
 }
 
@@ -126,6 +176,7 @@ void StartSound() {
 
     AudioStream.bufferBytes = AudioStream.frameInfo.pcmBytes * SOUND_BUFFER_BLOCKS;
     const SoundFormat format = {WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16};
+    HeardSound = {};
     AudioStream.buffer =
         CreateSoundBuffer(AudioStream.device, &format, (uint32_t)AudioStream.bufferBytes);
     if (!AudioStream.buffer) return FailSound("Cannot initialize sound buffer!");
@@ -148,16 +199,25 @@ void StartSound() {
     ResumeSuspendedThread(AudioStream.thread);
 }
 
-// Gives the thread at most 100 ms to end, more while it plays out a fade to
-// silence (see StreamingThread), then stops the buffer. Once the thread has
+// Gives the thread at most 100 ms to end, more while it plays out the rest of
+// a fade to silence that has not yet been heard (see StreamingThread), then
+// stops the buffer. Once the thread has
 // ended nothing else uses the buffer or the device, and both are released:
 // no stream of the system's sound is left open as the process ends (under
 // Wine the PulseAudio driver's thread of a stream still open crashed the
 // process at its end). A thread that has not ended may still be locking the
 // buffer, so then both are left as they are.
 void StopSound() {
-    const bool ended =
-        !AudioStream.thread || WaitForThread(AudioStream.thread, STOP_WAIT_MS + PLAY_OUT_MS);
+    bool ended = !AudioStream.thread;
+    uint32_t progress = PlayOutProgress.load();
+    for (uint32_t wait = STOP_WAIT_MS; !ended; wait = STOP_WAIT_MS + PLAY_OUT_STALL_MS) {
+        ended = WaitForThread(AudioStream.thread, wait);
+        if (ended || PlayingOut.load() == 0) break;
+        // Past the thread's own limit without the sound moving on: it hangs.
+        const uint32_t now = PlayOutProgress.load();
+        if (now == progress && wait > STOP_WAIT_MS) break;
+        progress = now;
+    }
     if (AudioStream.buffer) StopSoundBuffer(AudioStream.buffer);
     if (!ended || !AudioStream.device) return;
     CloseSoundDevice(AudioStream.device, AudioStream.buffer);
@@ -252,6 +312,7 @@ void FillBlocks(uint8_t* destination, int32_t byteCount) {
             FadeRamp.step.load(std::memory_order_relaxed) <= 0)
             TakeRestartRequest();
         int32_t produced = DecodeBlock(destination);
+        HeardSound.filledBlocks++;
         if (produced <= 0) {
             std::memset(destination, 0, SOUND_BLOCK_BYTES);
             std::memset(AudioStream.frameInfo.bandMagnitude, 0,
@@ -262,6 +323,9 @@ void FillBlocks(uint8_t* destination, int32_t byteCount) {
             std::memset(destination + produced, 0, (size_t)(SOUND_BLOCK_BYTES - produced));
             AnalyseFrame((const int16_t*)destination);
             ApplyRamp((int16_t*)destination);
+            const int16_t* samples = (const int16_t*)destination;
+            if (std::any_of(samples, samples + 2 * BLOCK_PAIRS, [](int16_t v) { return v != 0; }))
+                HeardSound.soundingBlocks = HeardSound.filledBlocks;
         }
         destination += SOUND_BLOCK_BYTES;
     }

@@ -141,6 +141,7 @@ struct WindowMessage {
 // measured from the top-left corner of the primary display.
 
 // Show commands.
+constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_MINIMIZE = 6;
 constexpr int SW_SHOWDEFAULT = 10;
@@ -174,7 +175,7 @@ WindowHandle CreateMainWindow(const char* className, const char* title, int x, i
 // The size of the primary screen in pixels.
 void GetScreenSize(int* width, int* height);
 
-// Shows, restores or minimises the window (SW_ show command).
+// Shows, restores, minimises or hides the window (SW_ show command).
 void ShowMainWindow(WindowHandle window, int showCommand);
 
 // True while the window is minimised.

@@ -235,6 +235,9 @@ int RunMusicDisc() {
 
     while (KeepRunning.load() != 0) RunLoopTurn();
 
+    // Nothing more is drawn: the window goes at once, while the sound may
+    // still play out the rest of the quit's fade.
+    ShowMainWindow(MainWindow, SW_HIDE);
     StopSound();
     MakeGLContextCurrent(nullptr, nullptr);
     DeleteGLContext(RenderingContext);

@@ -34,6 +34,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <mutex>
 #include <pthread.h>
 #include <string>
 #include <unistd.h>
@@ -44,10 +45,29 @@
 
 // The default output device and the buffer it plays.
 struct PlatformSoundDevice {
-    SDL_AudioDeviceID id;                     // SDL's device number
+    SDL_AudioDeviceID id;                     // SDL's device number; 0 while none is open
     SoundFormat format;                       // the format the device was opened with
     std::atomic<PlatformSoundBuffer*> buffer; // the ring the callback plays; null before one exists
+    std::atomic<uint64_t> fedTick; // SDL_GetTicks64 when the callback last played the ring
+    std::atomic<bool> warming;     // opened again: the clock still plays the ring
+    std::atomic<bool> asked;       // warming, and the callback has asked for sound
+    std::string driver;            // SDL's audio driver it was opened through
+    bool audioStarted;             // SDL's audio subsystem is started for it
+    // While the device is gone (streaming thread only, in GetSoundPlayCursor):
+    bool lost;             // true from the loss until a device is open again
+    uint64_t lostTick;     // SDL_GetTicks64 when the clock took over the ring
+    uint64_t clockedBytes; // bytes the clock has passed over since then
+    uint64_t triedTick;    // SDL_GetTicks64 of the last attempt to open a device again
 };
+
+// The device whose callback plays the ring, for the calls that are given the
+// ring only. Its id changes when the device is opened again; DeviceLock keeps
+// that change apart from the main thread's play and stop.
+static PlatformSoundDevice* RingDevice;
+static std::mutex DeviceLock;
+
+// How often a device that went away is looked for again.
+constexpr uint64_t REOPEN_PERIOD_MS = 1000;
 
 // The only format the device is opened with.
 static const SoundFormat DeviceFormat = {WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16};
@@ -63,7 +83,15 @@ static void FeedDevice(void* userdata, Uint8* stream, int length) {
         std::memset(stream, 0, length > 0 ? (size_t)length : 0);
         return;
     }
+    // A device opened again plays silence until the streaming thread has
+    // seen it ask for sound and stopped the clock (KeepRingPlaying).
+    if (device->warming.load(std::memory_order_acquire)) {
+        std::memset(stream, 0, (size_t)length);
+        device->asked.store(true, std::memory_order_release);
+        return;
+    }
     ConsumeRing(ring, stream, (uint32_t)length, false);
+    device->fedTick.store(SDL_GetTicks64(), std::memory_order_relaxed);
 }
 
 static PlatformSoundDevice* OpenSoundDevice();
@@ -154,6 +182,9 @@ static PlatformSoundDevice* OpenSoundDevice() {
         return nullptr;
     }
     device->format = DeviceFormat;
+    device->audioStarted = true;
+    const char* driver = SDL_GetCurrentAudioDriver();
+    device->driver = driver ? driver : "";
     return device;
 }
 
@@ -171,6 +202,7 @@ PlatformSoundBuffer* CreateSoundBuffer(PlatformSoundDevice* device, const SoundF
     PlatformSoundBuffer* ring = CreateRing(format, bufferBytes);
     if (!ring) return nullptr;
     ring->deviceId = device->id;
+    RingDevice = device;
     device->buffer.store(ring, std::memory_order_release);
     return ring;
 }
@@ -189,15 +221,127 @@ void UnlockSoundBuffer(PlatformSoundBuffer* buffer, void*, uint32_t bytes1, void
 
 // Starts the device; the callback plays the ring round and round.
 bool PlaySoundBufferLooping(PlatformSoundBuffer* buffer) {
+    std::lock_guard<std::mutex> hold(DeviceLock);
     buffer->playing.store(1, std::memory_order_release);
-    SDL_PauseAudioDevice(buffer->deviceId, 0);
+    if (buffer->deviceId != 0) SDL_PauseAudioDevice(buffer->deviceId, 0);
     return true;
 }
 
 // Pauses the device; once this returns the callback no longer runs.
 void StopSoundBuffer(PlatformSoundBuffer* buffer) {
-    SDL_PauseAudioDevice(buffer->deviceId, 1);
+    std::lock_guard<std::mutex> hold(DeviceLock);
+    if (buffer->deviceId != 0) SDL_PauseAudioDevice(buffer->deviceId, 1);
     buffer->playing.store(0, std::memory_order_release);
+}
+
+// >> a device that goes away
+//
+// A sound server that ends (PulseAudio or PipeWire restarted) takes the
+// device with it: SDL marks it stopped and its callback no longer plays the
+// ring. From then on the clock plays the ring in its place, in silence, as
+// fast as the device would have, so the streaming thread goes on decoding
+// the track as it passes and the picture and the times go on with it. Once a
+// second SDL's audio is started again through the same driver (its server
+// connection died with the server) and the device is opened anew; the new
+// callback plays the ring from where the clock left it, so the sound comes
+// back where the track now is.
+
+// Opens the device again after it went away; true when it is open.
+static bool ReopenDevice(PlatformSoundDevice* device, PlatformSoundBuffer* ring) {
+    if (device->audioStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    device->audioStarted = false;
+    if (!device->driver.empty()) SDL_SetHint(SDL_HINT_AUDIODRIVER, device->driver.c_str());
+    int savedError = SilenceStandardError();
+    Scheduling scheduling = RaiseCreatedThreads();
+    SDL_AudioDeviceID id = 0;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        // Kept started for the close at the end, whether the device opens or not.
+        device->audioStarted = true;
+        SDL_AudioSpec wanted{};
+        wanted.freq = (int)device->format.samplesPerSec;
+        wanted.format = AUDIO_S16LSB;
+        wanted.channels = (Uint8)device->format.channels;
+        wanted.samples = DEVICE_BUFFER_FRAMES;
+        wanted.callback = FeedDevice;
+        wanted.userdata = device;
+        SDL_AudioSpec obtained{};
+        id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    }
+    RestoreScheduling(scheduling);
+    RestoreStandardError(savedError);
+    if (id == 0) return false;
+    std::lock_guard<std::mutex> hold(DeviceLock);
+    device->id = id;
+    ring->deviceId = id;
+    return true;
+}
+
+// Hands the ring to the callback of the device opened again.
+static void AttachRing(PlatformSoundDevice* device, PlatformSoundBuffer* ring) {
+    std::lock_guard<std::mutex> hold(DeviceLock);
+    device->asked.store(false, std::memory_order_relaxed);
+    device->warming.store(true, std::memory_order_relaxed);
+    device->buffer.store(ring, std::memory_order_release);
+    if (ring->playing.load(std::memory_order_acquire)) SDL_PauseAudioDevice(device->id, 0);
+}
+
+// Streaming thread: notices a device that went away, plays the ring by the
+// clock meanwhile, and opens the device again once a second.
+static void KeepRingPlaying(PlatformSoundBuffer* ring) {
+    PlatformSoundDevice* device = RingDevice;
+    if (!device || (!device->lost && device->buffer.load(std::memory_order_relaxed) != ring))
+        return;
+    uint64_t now = SDL_GetTicks64();
+    if (!device->lost) {
+        if (SDL_GetAudioDeviceStatus(device->id) != SDL_AUDIO_STOPPED) return;
+        // The device is closed (which ends its callback) before the clock
+        // takes the ring over.
+        {
+            std::lock_guard<std::mutex> hold(DeviceLock);
+            if (device->id != 0) SDL_CloseAudioDevice(device->id);
+            device->id = 0;
+            ring->deviceId = 0;
+            device->buffer.store(nullptr, std::memory_order_release);
+        }
+        // The clock goes on from where the last device buffer the callback
+        // was handed would have ended: the server that went away stopped
+        // asking for sound before SDL found it gone.
+        uint64_t ended = device->fedTick.load(std::memory_order_relaxed) +
+                         DEVICE_BUFFER_FRAMES * 1000 / ring->format.samplesPerSec;
+        device->lost = true;
+        device->lostTick = ended < now ? ended : now;
+        device->clockedBytes = 0;
+        device->triedTick = now;
+    }
+    uint64_t due = (now - device->lostTick) * ring->format.avgBytesPerSec / 1000;
+    due -= due % ring->format.blockAlign;
+    if (due > device->clockedBytes) {
+        // At most half the ring at a time, so that the streaming thread,
+        // which refills what the cursor has left, never loses count of it.
+        uint64_t step = due - device->clockedBytes;
+        uint32_t most = ring->size / 2 - ring->size / 2 % ring->format.blockAlign;
+        if (step > most) step = most;
+        if (ring->playing.load(std::memory_order_acquire))
+            ConsumeRing(ring, nullptr, (uint32_t)step, false);
+        device->clockedBytes += step;
+    }
+    // A device opened again is handed the ring once the clock has caught up
+    // with the time the opening took, and takes it over from the clock once
+    // it asks for sound: a new stream of a server that has just started may
+    // take a second before it does.
+    if (device->id != 0) {
+        if (device->clockedBytes < due) return;
+        if (device->buffer.load(std::memory_order_relaxed) != ring) {
+            AttachRing(device, ring);
+        } else if (device->asked.load(std::memory_order_acquire)) {
+            device->warming.store(false, std::memory_order_release);
+            device->lost = false;
+        }
+        return;
+    }
+    if (now - device->triedTick < REOPEN_PERIOD_MS) return;
+    device->triedTick = now;
+    ReopenDevice(device, ring);
 }
 
 // The offset being heard: one device buffer behind the offset the callback
@@ -208,6 +352,7 @@ void StopSoundBuffer(PlatformSoundBuffer* buffer) {
 // a fixed number of frames after decoding). Until one device buffer has been
 // consumed the cursor stays at 0.
 bool GetSoundPlayCursor(PlatformSoundBuffer* buffer, uint32_t* playCursor) {
+    KeepRingPlaying(buffer);
     uint32_t cursor = buffer->playCursor.load(std::memory_order_acquire);
     uint32_t played = buffer->playedBytes.load(std::memory_order_relaxed);
     uint32_t lag = DEVICE_BUFFER_FRAMES * buffer->format.blockAlign % buffer->size;
@@ -218,9 +363,10 @@ bool GetSoundPlayCursor(PlatformSoundBuffer* buffer, uint32_t* playCursor) {
 // Closes the device, which ends SDL's audio thread, then frees the ring.
 void CloseSoundDevice(PlatformSoundDevice* device, PlatformSoundBuffer* buffer) {
     if (device) {
-        SDL_CloseAudioDevice(device->id);
+        if (device->id != 0) SDL_CloseAudioDevice(device->id);
+        if (RingDevice == device) RingDevice = nullptr;
+        if (device->audioStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         delete device;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     if (buffer) DestroyRing(buffer);
 }

@@ -338,6 +338,10 @@ void ShowMainWindow(WindowHandle window, int showCommand) {
         SDL_MinimizeWindow(window->window);
         return;
     }
+    if (showCommand == SW_HIDE) {
+        SDL_HideWindow(window->window);
+        return;
+    }
     SDL_ShowWindow(window->window);
     if (SDL_GetWindowFlags(window->window) & SDL_WINDOW_MINIMIZED)
         SDL_RestoreWindow(window->window);

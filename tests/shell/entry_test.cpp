@@ -123,7 +123,9 @@ TEST_F(WholeRun, StartsUpInOrderRunsUntilQAndEndsWithStatusZero) {
         last = index;
     }
     EXPECT_EQ(NullWindow.swapIntervals, (std::vector<int>{0, 1}));
-    EXPECT_EQ(NullWindow.showCommands, (std::vector<int>{SW_SHOWDEFAULT}));
+    // Shown with the entry's command; hidden once the last frame was drawn,
+    // before the sound stops.
+    EXPECT_EQ(NullWindow.showCommands, (std::vector<int>{SW_SHOWDEFAULT, SW_HIDE}));
     EXPECT_TRUE(NullWindow.messageBoxes.empty());
     EXPECT_TRUE(NullWindow.destroyed);
     EXPECT_TRUE(NullWindow.contextDeleted);

@@ -11,6 +11,13 @@
 //                          (none: full volume at once)
 //   fade:FRAMES            a fade-out over FRAMES frames from a block's
 //                          start, then silence
+//   at:SECONDS             the track from its start, at full volume, heard
+//                          from where it has come to meanwhile: its first
+//                          sound is SECONDS of track after the track's first
+//                          sound, less than RESUME_TOLERANCE_SECONDS either
+//                          way (the sound coming back after the sound server
+//                          was restarted; SECONDS is counted at the wall
+//                          clock's start, --skip-bytes into the recording)
 //
 // Within a stretch every difference is a finding: a run of silence (a gap),
 // a jump ahead (samples skipped) or back (samples repeated), or sound that is
@@ -62,6 +69,9 @@ constexpr int64_t LOST_SAMPLES = 44100 * 2;
 constexpr int64_t SILENCE_SAMPLES = BLOCK_SAMPLES;
 // A fade-out is recognised by this many samples of it past the difference.
 constexpr int64_t FADE_PROBE_SAMPLES = 512;
+// How far the sound that came back may lie from where the track should be
+// by the wall clock: the latencies of the disc's buffer and of the servers.
+constexpr double RESUME_TOLERANCE_SECONDS = 1.0;
 
 // The bytes of a file; empty when it cannot be read.
 std::vector<uint8_t> ReadFile(const std::string& path) {
@@ -236,9 +246,10 @@ int64_t FadeOutAt(const Samples& recording, int64_t r, const Samples& source, in
 
 // One stretch from the command line.
 struct Stretch {
-    bool play;  // play (true) or fade (false)
-    int frame;  // play: the track frame it starts at
-    int frames; // play: fade-in frames (0: full volume); fade: fade-out frames
+    bool play;      // play (true) or fade (false)
+    int frame;      // play: the track frame it starts at
+    int frames;     // play: fade-in frames (0: full volume); fade: fade-out frames
+    double seconds; // at: the track's time at the wall clock's start; -1 for the others
 };
 
 // Prints the findings of the reader.
@@ -315,9 +326,11 @@ int main(int argc, char** argv) {
         } else if (arg.rfind("play:", 0) == 0) {
             int frame = 0, fadeIn = 0;
             sscanf(arg.c_str() + 5, "%d:%d", &frame, &fadeIn);
-            stretches.push_back({true, frame, fadeIn});
+            stretches.push_back({true, frame, fadeIn, -1});
         } else if (arg.rfind("fade:", 0) == 0) {
-            stretches.push_back({false, 0, atoi(arg.c_str() + 5)});
+            stretches.push_back({false, 0, atoi(arg.c_str() + 5), -1});
+        } else if (arg.rfind("at:", 0) == 0) {
+            stretches.push_back({true, 0, 0, atof(arg.c_str() + 3)});
         } else {
             fprintf(stderr, "check_recording: unknown argument %s\n", arg.c_str());
             return 2;
@@ -356,6 +369,26 @@ int main(int argc, char** argv) {
             }
             reader.at = heard;
             int64_t begin = heard;
+            if (s.seconds >= 0) {
+                // Where the track should be by the wall clock when this sound is heard.
+                int64_t want = sounds + 2 * (int64_t)(s.seconds * RATE) + (heard - skipBytes / 2);
+                int64_t found = Resynchronise(recording, heard, expected, want & ~1);
+                if (found < 0 || std::fabs(Seconds(found - want)) > RESUME_TOLERANCE_SECONDS) {
+                    printf("stretch %zu: the sound heard at %.3f s is not the track within %.1f s "
+                           "of %.3f s, where it should be%s\n",
+                           k + 1, Seconds(heard), RESUME_TOLERANCE_SECONDS, Seconds(want - sounds),
+                           found < 0
+                               ? ""
+                               : (" (it is " + std::to_string(Seconds(found - sounds)) + " s)")
+                                     .c_str());
+                    ok = false;
+                    break;
+                }
+                printf("stretch %zu: the track at %.3f s, %.3f s from where the wall clock has "
+                       "it\n",
+                       k + 1, Seconds(found - sounds), Seconds(found - want));
+                sounds = found;
+            }
             bool fadeNext = k + 1 < stretches.size() && !stretches[k + 1].play;
             int fadeFrames = fadeNext ? stretches[k + 1].frames : 0;
             int64_t fadeBlock = -1;
