@@ -57,6 +57,9 @@
 //   signals end the program at a box    yes (X11)           n.a.    n.a.
 //   signals end the program (WM_CLOSE)  yes (SIGINT/TERM)   n.a.    n.a.
 //   sound: looping buffer, play cursor  yes (ring + device) yes     yes (ring)
+//   sound device that goes away: the    yes (SDL reports it yes     n.a.
+//   disc plays on silently and opens    stopped)            (untried
+//   it again once a second                                  under Wine)
 //   message box with the window owner   yes (+ terminal;    yes     recorded
 //                                       in-process on X11)
 //   links through the desktop           yes (xdg-open)      yes     recorded
@@ -368,6 +371,8 @@ bool PlaySoundBufferLooping(PlatformSoundBuffer* buffer);
 void StopSoundBuffer(PlatformSoundBuffer* buffer);
 
 // The byte offset in the buffer that is being played. False on failure.
+// While the device is gone the backend moves it by the clock, and it opens
+// the device again here (the streaming thread's call) once it is back.
 bool GetSoundPlayCursor(PlatformSoundBuffer* buffer, uint32_t* playCursor);
 
 // Releases the buffer (null: none was made) and closes the device; neither is

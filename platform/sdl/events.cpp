@@ -359,6 +359,8 @@ static void TranslateEvent(WindowHandle window, const SDL_Event& event) {
         }
         break;
     default:
+        // SDL's audio device events among them: the sound backend finds a
+        // device that went away by itself (platform/sdl/sound.cpp).
         break;
     }
 }

@@ -1,6 +1,7 @@
 // sound.cpp (SDL) - the looping sound buffer over an SDL2 audio device.
 //
-// The device is opened once, 16-bit stereo at 44100 Hz. SDL's audio thread
+// The device is opened 16-bit stereo at 44100 Hz, and again whenever it went
+// away (see "a device that goes away"). SDL's audio thread
 // calls FeedDevice, which copies the next bytes of the ring and then
 // publishes the moved play cursor (see sound_ring.h). SDL_AUDIODRIVER=disk
 // with SDL_DISKAUDIOFILE records exactly the bytes the callback hands over.
@@ -22,7 +23,9 @@
 // written ahead of what the device takes next.
 //
 // Over: SDL_OpenAudioDevice (no format changes allowed), SDL_PauseAudioDevice,
-// SDL_CloseAudioDevice.
+// SDL_CloseAudioDevice, SDL_GetAudioDeviceStatus (a device that went away is
+// stopped), SDL_InitSubSystem and SDL_QuitSubSystem (a server connection
+// made anew).
 // Limitations: the play cursor moves one device buffer at a time, and where
 // the sound is heard is estimated as one device buffer behind the copy; a
 // sound server adds its own latency on top of the device buffer.
