@@ -21,10 +21,11 @@ namespace {
 
 // Bytes of the disc's ring: 16 blocks of 4608 bytes, 0.42 s of sound.
 constexpr long RING_BYTES = 16 * 4608;
-// The most a quit that waits for no sound plays after the key: three device
-// buffers of 4096 pairs. The main loop's turn and the closing of the device
-// take one or two; a wait for the ring, or a fixed time, is more.
-constexpr long AT_ONCE_BYTES = 3 * 4096 * 4;
+// The most a quit that waits for no sound plays after the key: four device
+// buffers of 4096 pairs (0.37 s). The main loop's turn and the closing of the
+// device take one or two, a busy machine's slower turn one more; a wait for a
+// fixed time beyond the ring was five or six (0.46 to 0.56 s).
+constexpr long AT_ONCE_BYTES = 4 * 4096 * 4;
 // Bytes of the quit's fade-out: 32 frames of 1152 pairs.
 constexpr long QUIT_FADE_BYTES = 32 * 4608;
 // Bytes of one second of sound.

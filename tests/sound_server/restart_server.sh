@@ -17,6 +17,7 @@
 #   KEEP=1         keeps the scratch directory and prints its path
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
 server=${1:?usage: restart_server.sh SERVER SIGNAL BUILD}
 signal=${2:?usage: restart_server.sh SERVER SIGNAL BUILD}
 build=$(realpath "${3:?usage: restart_server.sh SERVER SIGNAL BUILD}")
@@ -36,6 +37,7 @@ before=20 away=5 after=35
 track_frames=3500
 
 source "$here/sound_server.sh"
+source "$root/tools/xvfb.bash"
 if [[ $server == pipewire ]]; then
   export CHECK_OPTIONS="${CHECK_OPTIONS:---allow-dropouts --max-jump 1152}"
 fi
@@ -47,7 +49,7 @@ finish() {
   [[ -n "$disc_pid" ]] && kill -9 "$disc_pid" 2>/dev/null
   [[ -n "$parec_pid" ]] && kill "$parec_pid" 2>/dev/null
   sound_server_stop
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  stop_xvfb
   if [[ -n "${KEEP:-}" ]]; then echo "kept $work"; else rm -rf "$work"; fi
 }
 trap finish EXIT
@@ -76,11 +78,7 @@ first_sound_byte() {
   od -An -v -tu1 -w1 "$1" | awk '$1 != 0 { print NR - 1; exit }'  || true
 }
 
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r -t 120 -u "$display_fd" display_number
-export DISPLAY=":$display_number"
+start_xvfb
 
 sound_server_start "$server" "$work/server"
 mkdir -p "$work/disc"
