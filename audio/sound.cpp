@@ -200,9 +200,9 @@ void StartSound() {
 }
 
 // Gives the thread at most 100 ms to end, more while it plays out the rest of
-// a fade to silence that has not yet been heard (see StreamingThread), then
-// stops the buffer. Once the thread has
-// ended nothing else uses the buffer or the device, and both are released:
+// a fade to silence that has not yet been heard and the device moves on (see
+// StreamingThread), then stops the buffer. Once the thread has ended nothing
+// else uses the buffer or the device, and both are released:
 // no stream of the system's sound is left open as the process ends (under
 // Wine the PulseAudio driver's thread of a stream still open crashed the
 // process at its end). A thread that has not ended may still be locking the

@@ -77,9 +77,9 @@ extern RestartRequestRecord RestartRequest;
 // Creates the decoder, the sound buffer and the streaming thread.
 void StartSound();
 
-// Waits for the streaming thread (at most 100 ms, more while a fade to
-// silence plays out) and stops the buffer; once the thread has ended, the
-// buffer is released and the device closed.
+// Waits for the streaming thread (at most 100 ms, more while the rest of a
+// fade to silence not yet heard plays out) and stops the buffer; once the
+// thread has ended, the buffer is released and the device closed.
 void StopSound();
 
 // Main thread: asks for a fade-out, then a restart at start (or silence).
