@@ -255,7 +255,11 @@ static bool ReopenDevice(PlatformSoundDevice* device, PlatformSoundBuffer* ring)
     device->audioStarted = false;
     if (!device->driver.empty()) SDL_SetHint(SDL_HINT_AUDIODRIVER, device->driver.c_str());
     int savedError = SilenceStandardError();
-    Scheduling scheduling = RaiseCreatedThreads();
+    // The threads the device's start creates are time-critical, as at the
+    // first opening (the streaming thread, which calls this, already is).
+    const pthread_t self = pthread_self();
+    const pid_t selfId = CallingThreadKernelId();
+    ThreadScheduling scheduling = RaiseToTimeCritical(self, selfId);
     SDL_AudioDeviceID id = 0;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         // Kept started for the close at the end, whether the device opens or not.
@@ -270,7 +274,7 @@ static bool ReopenDevice(PlatformSoundDevice* device, PlatformSoundBuffer* ring)
         SDL_AudioSpec obtained{};
         id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     }
-    RestoreScheduling(scheduling);
+    RestoreScheduling(self, selfId, scheduling);
     RestoreStandardError(savedError);
     if (id == 0) return false;
     std::lock_guard<std::mutex> hold(DeviceLock);

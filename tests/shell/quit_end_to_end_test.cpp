@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "tests/shell/disc_process.h"
+#include "tests/support/disc_process.h"
 
 namespace {
 
