@@ -51,6 +51,11 @@ constexpr uint32_t STREAMING_PERIOD_MS = 10;
 constexpr uint32_t PLAY_OUT_PERIOD_MS = 2;
 // How long StopSound waits for the thread.
 constexpr uint32_t STOP_WAIT_MS = 100;
+// A play-out of the quit's fade goes on until the cursor is this many blocks
+// past the fade's end: one, so that the block holding its end is made silent
+// behind the cursor, and three (78 ms) for what a mixer or sound server still
+// holds past the play cursor (under Wine its PulseAudio stream, 15 ms and more).
+constexpr int32_t PLAY_OUT_MARGIN_BLOCKS = 4;
 // A play-out of the quit's fade gives up when the device has played nothing
 // for this long (a device that stalled, or went away).
 constexpr uint32_t PLAY_OUT_STALL_MS = 500;
@@ -138,14 +143,15 @@ static uint32_t StreamingThread(void*) {
     // never heard a second time. When the sound had faded to silence (the
     // player's quit), the sound written and not yet heard, the rest of the
     // fade, is played out first: until the cursor has passed the block that
-    // holds its end, which then is made silent too, so that the ring holds
-    // nothing but silence. Sound that had been heard whole is not waited for,
-    // and sound that did not fade is cut.
+    // holds its end (and the margin above), which then is made silent too, so
+    // that the ring holds nothing but silence. Sound that had been heard whole
+    // is not waited for, and sound that did not fade is cut.
     const bool faded = FadeRamp.level.load() <= 0 && FadeRamp.step.load() <= 0 &&
                        !PlaybackCursor.position.load(std::memory_order_relaxed);
     // The wait is for the sound, however fast the device plays it; a device
     // that plays nothing for a while ends it.
-    const uint64_t playedOut = HeardSound.audibleEnd + SOUND_BLOCK_BYTES;
+    const uint64_t playedOut =
+        HeardSound.audibleEnd + (uint64_t)PLAY_OUT_MARGIN_BLOCKS * SOUND_BLOCK_BYTES;
     uint64_t heard = HeardSound.heardBytes;
     PlayingOut.store(faded && heard < playedOut ? 1 : 0);
     for (uint32_t moved = GetTickCount32();;) {
