@@ -11,8 +11,10 @@
 // CreateSoundBuffer, Lock, Unlock, Play(DSBPLAY_LOOPING), Stop,
 // GetCurrentPosition, Restore, SetCurrentPosition, Release.
 // Limitations: one device, one buffer; the play cursor's step is the driver's;
-// a device that goes away is found by its failing calls or a play cursor
-// that stands still for two seconds while playing.
+// a device that goes away is found by its failing calls only; a play cursor
+// that stands still is waited for, since a busy machine can hold a mixer up
+// for seconds (a Wine run on busy cores that took a still cursor for a
+// device gone played the ring's old blocks again).
 // Depends on: dsound, ole32.
 #include "platform/platform.h"
 
@@ -50,10 +52,8 @@ struct PlatformSoundBuffer {
     DWORD triedTick; // the last attempt to open the device again
 };
 
-// How often a device that went away is looked for again, and how long a
-// play cursor that stands still while playing counts as a device gone.
+// How often a device that went away is looked for again.
 constexpr DWORD REOPEN_PERIOD_MS = 1000;
-constexpr DWORD STALLED_MS = 2000;
 
 // CoInitialize, DirectSoundCreate on the default device, DSSCL_PRIORITY with
 // the window as owner (its result is not examined).
@@ -162,7 +162,7 @@ void StopSoundBuffer(PlatformSoundBuffer* buffer) {
 //
 // A buffer whose memory was lost is restored and played again. A device that
 // is gone (removed, or no longer the default one, where its buffer's calls
-// fail or its play cursor stands still while playing) is let go: from then on
+// fail) is let go: from then on
 // the clock moves the play cursor and locks write into a shadow of the
 // buffer, so the streaming thread decodes on in real time, in silence. Once
 // a second the default device is opened again with a buffer of the same
@@ -174,6 +174,7 @@ static void LetDeviceGo(PlatformSoundBuffer* buffer, DWORD now) {
     uint8_t* shadow = new (std::nothrow) uint8_t[buffer->description.dwBufferBytes]();
     if (!shadow) return; // no memory for it: the buffer is kept, failing
     EnterCriticalSection(&buffer->lock);
+    buffer->buffer->Stop();
     buffer->buffer->Release();
     buffer->buffer = nullptr;
     if (buffer->device->device) buffer->device->device->Release();
@@ -243,10 +244,8 @@ bool GetSoundPlayCursor(PlatformSoundBuffer* buffer, uint32_t* playCursor) {
         if (SUCCEEDED(result)) {
             if (play != buffer->lastCursor || !buffer->playing) buffer->movedTick = now;
             buffer->lastCursor = play;
-            if (now - buffer->movedTick < STALLED_MS) {
-                *playCursor = play;
-                return true;
-            }
+            *playCursor = play;
+            return true;
         }
         LetDeviceGo(buffer, now);
         if (!buffer->shadow) return false;
