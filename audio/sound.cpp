@@ -177,11 +177,13 @@ void StartSound() {
     for (int32_t& peak : PeakLevels) peak = 0;
     BuildDecibelTable();
 
-    AudioStream.device = CreateSoundDevice(MainWindow);
+    // The device and the buffer run at the track's own rate.
+    const uint32_t rate = (uint32_t)TrackSampleRate;
+    const SoundFormat format = {WAVE_FORMAT_PCM, 2, rate, rate * 4, 4, 16};
+    AudioStream.device = CreateSoundDevice(MainWindow, &format);
     if (!AudioStream.device) return FailSound("Cannot initialize sound device!");
 
     AudioStream.bufferBytes = AudioStream.frameInfo.pcmBytes * SOUND_BUFFER_BLOCKS;
-    const SoundFormat format = {WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16};
     HeardSound = {};
     AudioStream.buffer =
         CreateSoundBuffer(AudioStream.device, &format, (uint32_t)AudioStream.bufferBytes);
@@ -266,6 +268,9 @@ static int32_t DecodeBlock(uint8_t* destination) {
                                std::memory_order_relaxed);
     int32_t produced = AudioStream.frameInfo.pcmBytes;
     if (produced <= 0) AudioStream.frameInfo.pcmBytes = remembered;
+    // A frame of another rate than the track's is no part of its music (the
+    // walks skip such frames as damage): played, it would change the speed.
+    if (produced > 0 && AudioStream.frameInfo.sampleRate != TrackSampleRate) produced = 0;
     // No complete frame in the rest of the track: it ends here, as at its end.
     if (consumed <= 0 || consumed > remaining) {
         EndPlayback();

@@ -57,8 +57,14 @@ constexpr char TIME_COLON = 0x3A;
 constexpr char TIME_POINT = 0x3B;
 constexpr char TIME_MINUS = 0x3C;
 
-// Largest magnitude a time display shows: 99:59.99.
-constexpr int32_t TIME_LIMIT = 599999;
+// Largest magnitude shown as minutes: 99:59.99; up to 9:59:59.99 a time is
+// shown with its hours and hundredths, up to TIME_LIMIT with its hours and
+// whole seconds, so that every form fits the 54-column elapsed field (at most
+// 50 columns, 54 with the minus in the wider remaining field).
+constexpr int64_t MINUTES_LIMIT = 599999;
+constexpr int64_t HUNDREDTHS_LIMIT = 3599999;
+// Largest magnitude a time display shows: 999:59:59.
+constexpr int64_t TIME_LIMIT = 359999999;
 
 // Overlay rows of the time displays.
 constexpr int32_t TIME_TOP = 442;
@@ -337,10 +343,11 @@ void BuildTextTextures() {
 
 // >> Per-frame drawing
 
-// Draws "mm:ss.cc" (with a leading minus for negative times) from the
-// bitmap font, one quad per character and one blank column between them.
+// Draws "mm:ss.cc", from 100 minutes on "h:mm:ss.cc" and from 10 hours on
+// "hh:mm:ss" or "hhh:mm:ss" (with a leading minus for negative times) from
+// the bitmap font, one quad per character and one blank column between them.
 void DrawTime(int32_t centiseconds, int32_t centreX) {
-    char characters[10];
+    char characters[12];
     int count = 0;
     int64_t value = centiseconds;
     if (value < 0) {
@@ -348,15 +355,24 @@ void DrawTime(int32_t centiseconds, int32_t centreX) {
         value = -value;
     }
     if (value > TIME_LIMIT) return;
-    int32_t v = (int32_t)value;
-    characters[count++] = (char)(DIGIT_ZERO + v / 60000);
-    characters[count++] = (char)(DIGIT_ZERO + v / 6000 % 10);
+    const int64_t hours = value / 360000;
+    const int64_t minutes = value > MINUTES_LIMIT ? value / 6000 % 60 : value / 6000;
+    if (value > MINUTES_LIMIT) {
+        if (hours >= 100) characters[count++] = (char)(DIGIT_ZERO + hours / 100);
+        if (hours >= 10) characters[count++] = (char)(DIGIT_ZERO + hours / 10 % 10);
+        characters[count++] = (char)(DIGIT_ZERO + hours % 10);
+        characters[count++] = TIME_COLON;
+    }
+    characters[count++] = (char)(DIGIT_ZERO + minutes / 10);
+    characters[count++] = (char)(DIGIT_ZERO + minutes % 10);
     characters[count++] = TIME_COLON;
-    characters[count++] = (char)(DIGIT_ZERO + v / 1000 % 6);
-    characters[count++] = (char)(DIGIT_ZERO + v / 100 % 10);
-    characters[count++] = TIME_POINT;
-    characters[count++] = (char)(DIGIT_ZERO + v / 10 % 10);
-    characters[count++] = (char)(DIGIT_ZERO + v % 10);
+    characters[count++] = (char)(DIGIT_ZERO + value / 1000 % 6);
+    characters[count++] = (char)(DIGIT_ZERO + value / 100 % 10);
+    if (value <= HUNDREDTHS_LIMIT) {
+        characters[count++] = TIME_POINT;
+        characters[count++] = (char)(DIGIT_ZERO + value / 10 % 10);
+        characters[count++] = (char)(DIGIT_ZERO + value % 10);
+    }
 
     int32_t total = -1;
     for (int i = 0; i < count; ++i) total += DigitWidths[characters[i] - DIGIT_ZERO] + 1;

@@ -101,7 +101,9 @@ extern uint8_t DigitFontImage[512];
 void BuildTextTextures();
 
 // Draws a time of centiseconds (negative: with a minus sign) centred on
-// overlay column centreX between rows 442 and 450; nothing beyond 99:59.99.
+// overlay column centreX between rows 442 and 450: "mm:ss.cc" up to
+// 99:59.99, then "h:mm:ss.cc" up to 9:59:59.99, then "hh:mm:ss" and
+// "hhh:mm:ss"; nothing beyond 999:59:59.
 void DrawTime(int32_t centiseconds, int32_t centreX);
 
 // Draws the atlas row of section index 0..11 at the top left of the overlay.

@@ -337,7 +337,7 @@ constexpr uint16_t WAVE_FORMAT_PCM = 1;
 struct SoundFormat {
     uint16_t formatTag;      // WAVE_FORMAT_PCM
     uint16_t channels;       // 2
-    uint32_t samplesPerSec;  // 44100
+    uint32_t samplesPerSec;  // the track's rate: 44100, 48000 or 32000
     uint32_t avgBytesPerSec; // samplesPerSec * blockAlign
     uint16_t blockAlign;     // bytes per sample frame (4)
     uint16_t bitsPerSample;  // 16
@@ -346,8 +346,10 @@ struct SoundFormat {
 // Lock flag: lock the whole buffer, whatever the offset and size.
 constexpr uint32_t SOUND_LOCK_ENTIRE_BUFFER = 0x2;
 
-// Opens the default output device. Null when there is no usable device.
-PlatformSoundDevice* CreateSoundDevice(WindowHandle owner);
+// Opens the default output device for sound of the given format (the
+// track's own rate; the buffer is created with the same format). Null when
+// there is no usable device.
+PlatformSoundDevice* CreateSoundDevice(WindowHandle owner, const SoundFormat* format);
 
 // Creates a looping buffer of the given size and format, silent and stopped.
 // Null on failure.

@@ -30,10 +30,16 @@ struct PlatformSoundBuffer {
     SoundFormat format;                // the format it was created with
     std::atomic<uint32_t> playCursor;  // offset of the next byte to play (consumer writes)
     std::atomic<uint32_t> playedBytes; // bytes consumed since creation, wrapping (consumer writes)
+    std::atomic<uint32_t> startedBytes; // bytes consumed since creation, held at RING_STARTED_LIMIT
+                                        // (consumer writes): never wraps
     std::atomic<uint32_t> unlockedBytes; // bytes unlocked since creation, wrapping (filler writes)
     std::atomic<int32_t> playing;        // 1 between play and stop
     uint32_t deviceId;                   // the backend's device number; 0 when there is none
 };
+
+// Where startedBytes stops counting: far past any lag a backend reports,
+// far from the end of 32 bits.
+constexpr uint32_t RING_STARTED_LIMIT = 0x40000000;
 
 // A silent, stopped ring of size bytes; null when memory runs out or the size
 // is no whole number of sample frames.
@@ -101,6 +107,32 @@ inline uint32_t ConsumeRing(PlatformSoundBuffer* ring, uint8_t* destination, uin
         cursor = (cursor + piece) % ring->size;
     }
     ring->playedBytes.store(played + bytes, std::memory_order_relaxed);
+    uint32_t started = ring->startedBytes.load(std::memory_order_relaxed);
+    if (started < RING_STARTED_LIMIT)
+        ring->startedBytes.store(RING_STARTED_LIMIT - started > bytes ? started + bytes
+                                                                      : RING_STARTED_LIMIT,
+                                 std::memory_order_relaxed);
     ring->playCursor.store(cursor, std::memory_order_release);
     return bytes;
+}
+
+// The offset being heard when the sound is heard lagBytes after it was
+// consumed: lagBytes behind the play cursor, and 0 until lagBytes have been
+// consumed since the ring was made. The count of the start never wraps, so
+// the cursor never falls back to 0 once it has moved (the wrapping count of
+// bytes played comes round below the lag every 2^32 bytes, 6.8 hours of
+// sound at 44100 Hz).
+inline uint32_t RingHeardOffset(const PlatformSoundBuffer* ring, uint32_t lagBytes) {
+    uint32_t cursor = ring->playCursor.load(std::memory_order_acquire);
+    uint32_t started = ring->startedBytes.load(std::memory_order_relaxed);
+    uint32_t lag = lagBytes % ring->size;
+    return started < lagBytes ? 0 : (cursor + ring->size - lag) % ring->size;
+}
+
+// Test hook: starts the wrapping counts of bytes played and unlocked at
+// start, as if that many had passed before, so a test can run them across
+// their wrap. Only before the ring is played or filled.
+inline void StartRingCounts(PlatformSoundBuffer* ring, uint32_t start) {
+    ring->playedBytes.store(start, std::memory_order_relaxed);
+    ring->unlockedBytes.store(start, std::memory_order_release);
 }

@@ -191,6 +191,7 @@ void ReleaseTrackImage() {
     if (TrackImage.data != EmptyImage) delete[] TrackImage.data;
     TrackImage = {nullptr, 0};
     TotalFrames = 0;
+    TrackSampleRate = 44100;
     TrackEnd = 0;
     TrackGapCount = 0;
     for (TrackSection& section : SectionTable) section.byteOffset = 0;

@@ -7,8 +7,8 @@
 
 // The scene time, fades and schedule; main thread only.
 struct SceneClockRecord {
-    uint32_t startTick;      // tick at the end of start-up
-    float time;              // seconds since startTick
+    uint32_t startTick;      // tick time counts from: the end of start-up, moved on at times
+    float time;              // seconds since startTick; starts again from 0 after hours
     float controlTime;       // copy of time for the control colour animation
     float frameDelta;        // time minus its previous value
     int32_t showActive;      // 1 while the schedule runs

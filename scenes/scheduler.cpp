@@ -4,7 +4,14 @@
 //
 // The clock runs on the 32-bit millisecond tick. Switch times are compared
 // by their signed distance from now, so the schedule keeps its 20 s rhythm
-// when the tick counter wraps; HELD_TICK is never reached.
+// when the tick counter wraps (every 49.7 days); HELD_TICK is never reached.
+// The time is a float, whose steps grow with it (2 s after a year), and
+// counted from startTick it would fall back to 0 at the tick's wrap: so it
+// starts again from 0 once it has passed four hours, at the next scene
+// switch, where no scene is seen (or at once while the show is off; a scene
+// held for another four hours takes the cut). frameDelta is counted as if the
+// time had gone on. A fade-in's start is kept at
+// most its length behind now, so a scene held for weeks stays faded in.
 #include "scenes/scheduler.h"
 
 #include "audio/sound.h"
@@ -24,6 +31,11 @@ constexpr uint32_t SKIP_TICKS = 1500;           // fade-out after a skip
 constexpr float TICK_SECONDS = 0.001f;          // seconds per tick
 constexpr float FADE_IN_RATE = 0.0004f;         // 1 / 2500 ms
 constexpr float FADE_OUT_RATE = 0.00066666666f; // 1 / 1500 ms
+constexpr uint32_t FADE_IN_TICKS = 2500;        // a fade-in's length
+// The time starts again from 0 at the first switch past this many ticks, or
+// past the second limit in any case.
+constexpr uint32_t TIME_SOFT_LIMIT_TICKS = 4 * 3600 * 1000;
+constexpr uint32_t TIME_HARD_LIMIT_TICKS = 8 * 3600 * 1000;
 
 // A switch tick some ticks from now that never reads as held.
 uint32_t SwitchTickAfter(uint32_t now, uint32_t ticks) {
@@ -123,9 +135,16 @@ void UpdateSceneClock() {
     SceneClockRecord& c = SceneClock;
     const uint32_t now = GetTickCount32();
     const float oldTime = c.time;
+    const uint32_t sinceStart = now - c.startTick;
+    const float unmovedTime = static_cast<float>(static_cast<double>(sinceStart) * TICK_SECONDS);
+    const bool due =
+        c.nextSwitchTick != HELD_TICK && static_cast<int32_t>(now - c.nextSwitchTick) >= 0;
+    if (sinceStart >= TIME_HARD_LIMIT_TICKS ||
+        (sinceStart >= TIME_SOFT_LIMIT_TICKS && (c.showActive == 0 || due)))
+        c.startTick = now;
     c.time = static_cast<float>(static_cast<double>(now - c.startTick) * TICK_SECONDS);
     c.controlTime = c.time;
-    c.frameDelta = c.time - oldTime;
+    c.frameDelta = unmovedTime - oldTime; // as if the time had not started again
 
     if (c.showActive == 0) {
         c.fadeOut = 0.0f;
@@ -135,7 +154,7 @@ void UpdateSceneClock() {
     }
 
     const bool held = c.nextSwitchTick == HELD_TICK;
-    if (!held && static_cast<int32_t>(now - c.nextSwitchTick) >= 0) {
+    if (due) {
         c.lastSwitchTick = c.nextSwitchTick;
         c.nextSwitchTick = SwitchTickAfter(now, SCENE_TICKS);
         c.currentScene = c.nextScene;
@@ -146,6 +165,7 @@ void UpdateSceneClock() {
         }
     }
 
+    if (now - c.lastSwitchTick > FADE_IN_TICKS) c.lastSwitchTick = now - FADE_IN_TICKS;
     c.fadeIn =
         ClampFade(static_cast<float>(static_cast<double>(now - c.lastSwitchTick) * FADE_IN_RATE));
 

@@ -24,10 +24,6 @@
 
 namespace {
 
-// Length of the track in hundredths of a second (33:33.33); the remaining
-// time is the elapsed time less this.
-constexpr int32_t TRACK_CENTISECONDS = 201333;
-
 // The camera circles the origin at this distance, z up.
 constexpr double CAMERA_DISTANCE = 8;
 
@@ -68,14 +64,14 @@ void DrawCurrentScene() {
     if (ShaderEnabled == 1) ShaderEntryPoints.glUseProgram(0);
 }
 
-// Where the elapsed time is held: far beyond the 99:59.99 the display can
-// show, and far from the ends of 32 bits.
+// Where a time is held: far beyond the 999:59:59.99 the display can show,
+// and far from the ends of 32 bits.
 constexpr int64_t ELAPSED_LIMIT = 1000000000;
 
-// Elapsed hundredths of a second at a frame (1152 samples at 44100 Hz),
+// Hundredths of a second at a frame (1152 pairs at the track's own rate),
 // taken in 64 bits: a track of very many small frames would overflow 32.
 int32_t ElapsedCentiseconds(int32_t frame) {
-    int64_t elapsed = (int64_t)frame * 1152 / 441;
+    int64_t elapsed = FrameCentiseconds(frame);
     return (int32_t)(elapsed < ELAPSED_LIMIT ? elapsed : ELAPSED_LIMIT);
 }
 
@@ -133,12 +129,15 @@ void ComposeFrame() {
     DrawControls();
     DrawFrameImage();
 
-    // Elapsed and remaining time, then the section title.
+    // Elapsed and remaining time, then the section title. The remaining
+    // time counts down from the track's own length to zero, with its minus
+    // (a shown frame past the end, which the player never shows, reads 0).
     SetRenderState(RF_2D | RF_TEXTURE | RF_BLEND | RF_BLEND_ADD);
     glColor3ub(192, 192, 192);
     const int32_t elapsed = ElapsedCentiseconds(frame);
+    const int32_t length = ElapsedCentiseconds(TotalFrames);
     DrawTime(elapsed, 48);
-    DrawTime(elapsed - TRACK_CENTISECONDS, 233);
+    DrawTime(elapsed < length ? elapsed - length : 0, 233);
     DrawSectionTitle(PlayerPosition.currentSection);
 
     // Leave the overlay; the other flags stay for the next frame to switch.

@@ -18,6 +18,7 @@
 
 TrackImageRecord TrackImage = {nullptr, 0};
 int32_t TotalFrames = 0;
+int32_t TrackSampleRate = 44100;
 int32_t TrackEnd = 0;
 SeekTableRecord SeekTable = {};
 TrackGapRecord TrackGaps[MAX_TRACK_GAPS];
@@ -81,6 +82,18 @@ int32_t MpegFrameLength(const uint8_t* header) {
     int32_t sampleRate = SampleRateTable[(header[2] >> 2) & 3];
     if (bitRate == 0 || sampleRate == 0) return 0;
     return bitRate / sampleRate + ((header[2] >> 1) & 1);
+}
+
+int32_t MpegSampleRate(const uint8_t* header) {
+    return MpegFrameLength(header) != 0 ? SampleRateTable[(header[2] >> 2) & 3] : 0;
+}
+
+int32_t TrackFrameLength(const uint8_t* header) {
+    return MpegSampleRate(header) == TrackSampleRate ? MpegFrameLength(header) : 0;
+}
+
+int64_t FrameCentiseconds(int64_t frame) {
+    return frame * 1152 * 100 / TrackSampleRate;
 }
 
 int32_t Layer3FrameLength(const uint8_t* header) {
@@ -197,13 +210,21 @@ void StepFrameWalk(FrameWalk* walk) {
     walk->frameBytes = n;
 }
 
+// The rate of the image's first frame (of any admitted rate), or 44100 when
+// it holds none.
+static int32_t FirstFrameRate() {
+    FrameWalk walk;
+    StartFrameWalk(&walk, TrackImage.data, TrackImage.length, MpegFrameLength);
+    return walk.offset >= 0 ? MpegSampleRate(TrackImage.data + walk.offset) : 44100;
+}
+
 // Counts the frames of the image and notes the offset of each section's first
 // frame, the gaps and where the last frame ends.
 static void WalkFrames() {
     int32_t frames = 0;
     int k = 0;
     FrameWalk walk;
-    for (StartFrameWalk(&walk, TrackImage.data, TrackImage.length, MpegFrameLength);
+    for (StartFrameWalk(&walk, TrackImage.data, TrackImage.length, TrackFrameLength);
          walk.offset >= 0; StepFrameWalk(&walk)) {
         if (walk.gapFrom >= 0) {
             if (TrackGapCount == MAX_TRACK_GAPS) break; // too damaged to index further
@@ -229,7 +250,7 @@ static void WalkSeekPoints(void (*progress)(int32_t offset)) {
     int k = 0;
     int32_t due = 0;
     FrameWalk walk;
-    for (StartFrameWalk(&walk, TrackImage.data, TrackImage.length, MpegFrameLength);
+    for (StartFrameWalk(&walk, TrackImage.data, TrackImage.length, TrackFrameLength);
          walk.offset >= 0 && f < TotalFrames && k < SEEK_POINT_COUNT; StepFrameWalk(&walk)) {
         if (f >= due) {
             if (progress) progress(walk.offset);
@@ -249,6 +270,7 @@ void IndexTrackImage(void (*progress)(int32_t offset)) {
     for (TrackSection& section : SectionTable) section.byteOffset = 0;
     SeekTable = {};
     DropId3v1();
+    TrackSampleRate = FirstFrameRate();
     WalkFrames();
     WalkSeekPoints(progress);
 }

@@ -22,6 +22,13 @@ constexpr int32_t TRACK_PADDING_BYTES = 4096;
 // Frames counted from the first frame; 0 until loading is done.
 extern int32_t TotalFrames;
 
+// The sampling rate of the track's first frame in Hz (44100, 48000 or
+// 32000): the rate the sound device and buffer are opened at, and the rate
+// that turns frames into time. Frames of another rate further on are no part
+// of the track's music: the walks skip them as damage (a gap), and so does
+// playback. 44100 until a frame was indexed.
+extern int32_t TrackSampleRate;
+
 // Offset in the image just past the last indexed frame: playback never
 // decodes beyond it. 0 when no frame was indexed.
 extern int32_t TrackEnd;
@@ -62,6 +69,17 @@ extern SeekTableRecord SeekTable;
 // Length in bytes of the MPEG-1 Layer III stereo frame whose header starts at
 // header, or 0 when the 4 bytes are no acceptable header.
 int32_t MpegFrameLength(const uint8_t* header);
+
+// The sampling rate in Hz of an acceptable MPEG-1 header, or 0.
+int32_t MpegSampleRate(const uint8_t* header);
+
+// The track's frame rule: MpegFrameLength of a header at TrackSampleRate, or
+// 0 for a header of any other rate.
+int32_t TrackFrameLength(const uint8_t* header);
+
+// Hundredths of a second from the track's start to the start of frame
+// (1152 pairs a frame at TrackSampleRate), rounded down, in 64 bits.
+int64_t FrameCentiseconds(int64_t frame);
 
 // >> Finding the music in bytes (shared by the loader and mp3decode)
 

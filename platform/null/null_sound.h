@@ -20,6 +20,14 @@ void NullSoundFailLock(bool fail);
 // The ring of the buffer created last and its size in bytes; null before one exists.
 const uint8_t* NullSoundRing(uint32_t* bytes);
 
+// samplesPerSec of the format the device was opened for last; 0 before.
+uint32_t NullSoundDeviceRate();
+
+// Starts the wrapping counts of bytes played and unlocked of the buffer
+// created last at start (before it is filled or played), so a test can run
+// them across their wrap at 2^32.
+void NullSoundStartByteCounts(uint32_t start);
+
 // Puts the play cursor of the buffer created last at offset (taken modulo its size).
 void NullSoundSetPlayCursor(uint32_t offset);
 

@@ -11,7 +11,8 @@
 
 // The pretend output device.
 struct PlatformSoundDevice {
-    int32_t opened; // 1 once created
+    int32_t opened;     // 1 once created
+    SoundFormat format; // the format it was opened for
 };
 
 // What the tests have asked to fail, and the last buffer made.
@@ -22,6 +23,7 @@ struct NullSoundRecord {
     std::atomic<uint32_t> unlockCount;            // Unlock calls on the last buffer
     std::atomic<PlatformSoundBuffer*> lastBuffer; // the buffer created last
     std::atomic<int32_t> closed;                  // 1 once the last buffer was released
+    std::atomic<uint32_t> deviceRate;             // samplesPerSec of the device opened last
 };
 static NullSoundRecord NullSound;
 
@@ -53,6 +55,17 @@ const uint8_t* NullSoundRing(uint32_t* bytes) {
     PlatformSoundBuffer* ring = NullSound.lastBuffer.load();
     if (bytes) *bytes = ring ? ring->size : 0;
     return ring ? ring->bytes : nullptr;
+}
+
+// The rate the device was opened at last.
+uint32_t NullSoundDeviceRate() {
+    return NullSound.deviceRate.load();
+}
+
+// Starts the counts of bytes played and unlocked of the last buffer at start.
+void NullSoundStartByteCounts(uint32_t start) {
+    PlatformSoundBuffer* ring = NullSound.lastBuffer.load();
+    if (ring) StartRingCounts(ring, start);
 }
 
 // Puts the play cursor where the test wants it.
@@ -92,9 +105,11 @@ uint32_t NullSoundUnlockCount() {
 }
 
 // The pretend device; null when the test asked it to fail.
-PlatformSoundDevice* CreateSoundDevice(WindowHandle) {
-    if (NullSound.failDevice.load()) return nullptr;
-    static PlatformSoundDevice device = {1};
+PlatformSoundDevice* CreateSoundDevice(WindowHandle, const SoundFormat* format) {
+    if (NullSound.failDevice.load() || !format) return nullptr;
+    static PlatformSoundDevice device;
+    device = {1, *format};
+    NullSound.deviceRate.store(format->samplesPerSec);
     return &device;
 }
 

@@ -1,7 +1,8 @@
 // sound.cpp (SDL) - the looping sound buffer over an SDL2 audio device.
 //
-// The device is opened 16-bit stereo at 44100 Hz, and again whenever it went
-// away (see "a device that goes away"). SDL's audio thread
+// The device is opened 16-bit stereo at the track's own rate (the format
+// CreateSoundDevice is given; the buffer must have the same one), and again
+// whenever it went away (see "a device that goes away"). SDL's audio thread
 // calls FeedDevice, which copies the next bytes of the ring and then
 // publishes the moved play cursor (see sound_ring.h). SDL_AUDIODRIVER=disk
 // with SDL_DISKAUDIOFILE records exactly the bytes the callback hands over.
@@ -72,9 +73,6 @@ static std::mutex DeviceLock;
 // How often a device that went away is looked for again.
 constexpr uint64_t REOPEN_PERIOD_MS = 1000;
 
-// The only format the device is opened with.
-static const SoundFormat DeviceFormat = {WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16};
-
 // Sample frames per callback.
 constexpr int DEVICE_BUFFER_FRAMES = 4096;
 
@@ -97,7 +95,7 @@ static void FeedDevice(void* userdata, Uint8* stream, int length) {
     device->fedTick.store(SDL_GetTicks64(), std::memory_order_relaxed);
 }
 
-static PlatformSoundDevice* OpenSoundDevice();
+static PlatformSoundDevice* OpenSoundDevice(const SoundFormat* format);
 
 // Sends the standard error stream to /dev/null; the saved stream, or -1.
 static int SilenceStandardError() {
@@ -141,7 +139,9 @@ static void ReportNoSound(const char* error) {
 // Opens the default output device, paused. Null when there is none. The
 // sound libraries SDL tries on the way print pages about every device that is
 // not there; that goes to /dev/null, and a failure is told in one line.
-PlatformSoundDevice* CreateSoundDevice(WindowHandle) {
+PlatformSoundDevice* CreateSoundDevice(WindowHandle, const SoundFormat* format) {
+    // The device plays 16-bit samples only (AUDIO_S16LSB).
+    if (!format || format->bitsPerSample != 16) return nullptr;
     SDL_SetHint(SDL_HINT_APP_NAME, "musicdisc");
     int savedError = SilenceStandardError();
     // The threads SDL's audio start creates inherit the calling thread's
@@ -153,7 +153,7 @@ PlatformSoundDevice* CreateSoundDevice(WindowHandle) {
     const pthread_t self = pthread_self();
     const pid_t selfId = CallingThreadKernelId();
     ThreadScheduling scheduling = RaiseToTimeCritical(self, selfId);
-    PlatformSoundDevice* device = OpenSoundDevice();
+    PlatformSoundDevice* device = OpenSoundDevice(format);
     RestoreScheduling(self, selfId, scheduling);
     std::string error = device ? "" : SDL_GetError();
     RestoreStandardError(savedError);
@@ -162,7 +162,7 @@ PlatformSoundDevice* CreateSoundDevice(WindowHandle) {
 }
 
 // Opens the device: CreateSoundDevice without its reporting.
-static PlatformSoundDevice* OpenSoundDevice() {
+static PlatformSoundDevice* OpenSoundDevice(const SoundFormat* format) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
     PlatformSoundDevice* device = new (std::nothrow) PlatformSoundDevice{};
     if (!device) {
@@ -170,9 +170,9 @@ static PlatformSoundDevice* OpenSoundDevice() {
         return nullptr;
     }
     SDL_AudioSpec wanted{};
-    wanted.freq = (int)DeviceFormat.samplesPerSec;
+    wanted.freq = (int)format->samplesPerSec;
     wanted.format = AUDIO_S16LSB;
-    wanted.channels = (Uint8)DeviceFormat.channels;
+    wanted.channels = (Uint8)format->channels;
     wanted.samples = DEVICE_BUFFER_FRAMES;
     wanted.callback = FeedDevice;
     wanted.userdata = device;
@@ -184,7 +184,7 @@ static PlatformSoundDevice* OpenSoundDevice() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
-    device->format = DeviceFormat;
+    device->format = *format;
     device->audioStarted = true;
     const char* driver = SDL_GetCurrentAudioDriver();
     device->driver = driver ? driver : "";
@@ -360,10 +360,7 @@ static void KeepRingPlaying(PlatformSoundBuffer* ring) {
 // consumed the cursor stays at 0.
 bool GetSoundPlayCursor(PlatformSoundBuffer* buffer, uint32_t* playCursor) {
     KeepRingPlaying(buffer);
-    uint32_t cursor = buffer->playCursor.load(std::memory_order_acquire);
-    uint32_t played = buffer->playedBytes.load(std::memory_order_relaxed);
-    uint32_t lag = DEVICE_BUFFER_FRAMES * buffer->format.blockAlign % buffer->size;
-    *playCursor = played < lag ? 0 : (cursor + buffer->size - lag) % buffer->size;
+    *playCursor = RingHeardOffset(buffer, DEVICE_BUFFER_FRAMES * buffer->format.blockAlign);
     return true;
 }
 

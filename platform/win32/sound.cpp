@@ -57,7 +57,9 @@ constexpr DWORD REOPEN_PERIOD_MS = 1000;
 
 // CoInitialize, DirectSoundCreate on the default device, DSSCL_PRIORITY with
 // the window as owner (its result is not examined).
-PlatformSoundDevice* CreateSoundDevice(WindowHandle owner) {
+// DirectSound takes the format with the buffer (CreateSoundBuffer), so the
+// device needs none of it.
+PlatformSoundDevice* CreateSoundDevice(WindowHandle owner, const SoundFormat*) {
     CoInitialize(nullptr);
     IDirectSound* device = nullptr;
     if (FAILED(DirectSoundCreate(nullptr, &device, nullptr)) || !device) return nullptr;

@@ -25,7 +25,7 @@ constexpr uint32_t DEVICE_BUFFER_BYTES = 4096 * 4;
 TEST(SdlSound, DiskDriverRecordsTheRingInOrder) {
     const char* path = std::getenv("SDL_DISKAUDIOFILE");
     ASSERT_NE(path, nullptr);
-    PlatformSoundDevice* device = CreateSoundDevice(nullptr);
+    PlatformSoundDevice* device = CreateSoundDevice(nullptr, &DiscFormat);
     ASSERT_NE(device, nullptr);
     const SoundFormat other = {WAVE_FORMAT_PCM, 2, 48000, 192000, 4, 16};
     EXPECT_EQ(CreateSoundBuffer(device, &other, RING_BYTES), nullptr);
@@ -71,7 +71,7 @@ TEST(SdlSound, DiskDriverRecordsTheRingInOrder) {
 
     // Closed, the device can be opened again (and closed without a buffer).
     CloseSoundDevice(device, buffer);
-    device = CreateSoundDevice(nullptr);
+    device = CreateSoundDevice(nullptr, &DiscFormat);
     ASSERT_NE(device, nullptr);
     CloseSoundDevice(device, nullptr);
 }
@@ -79,7 +79,7 @@ TEST(SdlSound, DiskDriverRecordsTheRingInOrder) {
 TEST(SdlSound, NoUsableDeviceGivesNull) {
     // Only where SDL_AUDIODRIVER names a driver that does not exist.
     if (std::getenv("SDL_DISKAUDIOFILE")) GTEST_SKIP();
-    EXPECT_EQ(CreateSoundDevice(nullptr), nullptr);
+    EXPECT_EQ(CreateSoundDevice(nullptr, &DiscFormat), nullptr);
 }
 
 } // namespace

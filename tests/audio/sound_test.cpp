@@ -407,7 +407,7 @@ class StreamingTurnTest : public SoundTest {
         SoundTest::SetUp();
         NullSoundFailLock(false);
         const SoundFormat format = {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16};
-        AudioStream.device = CreateSoundDevice(nullptr);
+        AudioStream.device = CreateSoundDevice(nullptr, &format);
         AudioStream.bufferBytes = SOUND_BLOCK_BYTES * SOUND_BUFFER_BLOCKS;
         AudioStream.buffer =
             CreateSoundBuffer(AudioStream.device, &format, (uint32_t)AudioStream.bufferBytes);

@@ -164,11 +164,17 @@ TEST_F(TextOnScreen, DrawTimeOnScreen) {
     EXPECT_EQ(ink.brightest, 192);
     // The first zero's left column is bits 1..5 (62): rows 443..447.
     for (int y = 442; y < 450; ++y) EXPECT_EQ(screen[y * 500 + 28] != 0, y >= 443 && y <= 447) << y;
-    // Nothing beyond the limit.
+    // Nothing beyond the limit, 999:59:59.
     BeginOverlay();
-    DrawTime(-600000, 233);
+    DrawTime(-360000000, 233);
     screen = ReadScreen();
     for (uint8_t v : screen) ASSERT_EQ(v, 0);
+    // A time with hours fits the remaining field (columns 201 to 262): 206..259.
+    BeginOverlay();
+    DrawTime(-600000, 233);
+    ink = FindScreenInk(ReadScreen());
+    EXPECT_EQ(ink.left, 206);
+    EXPECT_EQ(ink.right, 259);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 

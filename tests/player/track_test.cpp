@@ -232,15 +232,26 @@ Bytes Truncated(int keptOfLast) {
     return bytes;
 }
 
-// Frames of every length class after each other (padding, 48 kHz).
+// Frames of every length class of one rate after each other (padding,
+// 32 to 320 kbit/s).
 Bytes MixedLengths() {
     Bytes bytes;
     for (int i = 0; i < 4; i++) {
         AppendFrame(&bytes, 417);
         AppendFrame(&bytes, 418, 0x92);
-        AppendFrame(&bytes, 1441, 0xEA);
+        AppendFrame(&bytes, 1045, 0xE2);
         AppendFrame(&bytes, 104, 0x10);
     }
+    return bytes;
+}
+
+// Frames at 44100 Hz with frames of another rate (third byte of their
+// header b2) in the middle.
+Bytes OtherRateInTheMiddle(int32_t length, uint8_t b2, int count) {
+    Bytes bytes;
+    AppendFrames(&bytes, 5);
+    for (int i = 0; i < count; i++) AppendFrame(&bytes, length, b2);
+    AppendFrames(&bytes, 5);
     return bytes;
 }
 
@@ -323,8 +334,13 @@ TEST_F(TrackLoading, FileShapes) {
         {"last frame cut inside its body is counted", Truncated(200), 5 * 417 + 200, 6, 0,
          5 * 417 + 200},
         {"last frame cut inside its header is not", Truncated(3), 5 * 417 + 3, 5, 0, 5 * 417},
-        {"frames of mixed lengths", MixedLengths(), 4 * (417 + 418 + 1441 + 104), 16, 0,
-         4 * (417 + 418 + 1441 + 104)},
+        {"frames of mixed lengths", MixedLengths(), 4 * (417 + 418 + 1045 + 104), 16, 0,
+         4 * (417 + 418 + 1045 + 104)},
+        // Frames of another rate are no part of the track's music: damage.
+        {"48 kHz frames in the middle are skipped", OtherRateInTheMiddle(384, 0x94, 3),
+         10 * 417 + 3 * 384, 10, 0, 10 * 417 + 3 * 384},
+        {"a 32 kHz frame in the middle is skipped", OtherRateInTheMiddle(576, 0x98, 1),
+         10 * 417 + 576, 10, 0, 10 * 417 + 576},
     };
     for (const ShapeCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -351,6 +367,41 @@ TEST_F(TrackLoading, FileShapes) {
                 EXPECT_EQ(SeekTable.frame[k], 0);
             }
         }
+    }
+}
+
+// The first frame's rate is the track's, whatever the frames after it; the
+// frames of another rate are gaps the streaming thread skips.
+TEST_F(TrackLoading, TheFirstFrameSetsTheTrackRate) {
+    struct RateCase {
+        const char* what;
+        uint8_t firstB2;   // third header byte of the first five frames
+        int32_t firstLength;
+        uint8_t otherB2;   // of the three frames after them
+        int32_t otherLength;
+        int32_t rate;      // expected TrackSampleRate
+    };
+    const RateCase cases[] = {
+        {"44.1 kHz, then 48 kHz", 0x90, 417, 0x94, 384, 44100},
+        {"48 kHz, then 44.1 kHz", 0x94, 384, 0x90, 417, 48000},
+        {"32 kHz, then 48 kHz", 0x98, 576, 0x94, 384, 32000},
+    };
+    for (const RateCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartFresh();
+        Bytes bytes;
+        for (int i = 0; i < 5; i++) AppendFrame(&bytes, c.firstLength, c.firstB2);
+        for (int i = 0; i < 3; i++) AppendFrame(&bytes, c.otherLength, c.otherB2);
+        for (int i = 0; i < 5; i++) AppendFrame(&bytes, c.firstLength, c.firstB2);
+        WriteTrack(bytes);
+        LoadTrack();
+        EXPECT_EQ(TrackSampleRate, c.rate);
+        EXPECT_EQ(TotalFrames, 10);
+        ASSERT_EQ(TrackGapCount, 1);
+        EXPECT_EQ(TrackGaps[0].damagedOffset, 5 * c.firstLength);
+        EXPECT_EQ(TrackGaps[0].resumeOffset, 5 * c.firstLength + 3 * c.otherLength);
+        EXPECT_EQ(SkipTrackGap(TrackImage.data + 5 * c.firstLength),
+                  TrackImage.data + 5 * c.firstLength + 3 * c.otherLength);
     }
 }
 

@@ -135,7 +135,7 @@ TEST_F(ComposeOrder, PlayingFrame) {
         Corners(0, 0, 500, 500),
         {{"glBlendFunc", {GL_ONE, GL_ONE}}, {"glColor3ub", {192, 192, 192}}},
         {{"DrawTime", {(double)elapsed}}, {"DrawTime centre", {48}}},
-        {{"DrawTime", {(double)(elapsed - 201333)}}, {"DrawTime centre", {233}}},
+        {{"DrawTime", {(double)(elapsed - 24100 * 1152 / 441)}}, {"DrawTime centre", {233}}},
         {{"DrawSectionTitle", {2}}},
         {{"glPopMatrix", {}}, {"glPopMatrix", {}}},
     });
@@ -310,9 +310,55 @@ TEST_F(ComposeOrder, TimesOfAVeryLongTrack) {
         PlayerPosition.currentFrame = c.frame;
         ResetGl();
         ComposeFrame();
+        // The length is held as the elapsed time is; at the end the remaining time reads 0.
+        const int32_t remaining = c.elapsed < 1000000000 ? c.elapsed - 1000000000 : 0;
         const std::vector<Step> steps = {{"DrawTime", {(double)c.elapsed}},
-                                         {"DrawTime", {(double)c.elapsed - 201333}}};
+                                         {"DrawTime", {(double)remaining}}};
         EXPECT_EQ(FindInOrder(steps).size(), steps.size());
+    }
+}
+
+// The times at the track's own rate and length: the elapsed time from the
+// frame at 1152 pairs a frame, the remaining time counting down from the
+// track's length to zero, with its minus; and the progress fill over the
+// real length.
+TEST_F(ComposeOrder, TimesAtTheTracksRateAndLength) {
+    const struct {
+        const char* what;
+        int32_t rate, total, frame;
+        int32_t elapsed, remaining, width;
+    } cases[] = {
+        {"44.1 kHz", 44100, 24100, 5000, 13061, 13061 - 62955, 50},
+        {"48 kHz", 48000, 24100, 5000, 12000, 12000 - 57840, 50},
+        {"32 kHz", 32000, 24100, 5000, 18000, 18000 - 86760, 50},
+        // A 2-hour track at 38:21: 1:21:39 to go, not the fixed 33:33.33's 4:48.
+        {"two hours at 38:21", 44100, 275625, 88103, 230146, 230146 - 720000, 77},
+        // 200 frames, 3 s in: 2.22 s to go, not -33:29.
+        {"200 frames at 0:03", 44100, 200, 115, 300, 300 - 522, 138},
+        {"at the last frame", 48000, 1000, 999, 2397, -3, 240},
+        {"at frame 0", 32000, 1000, 0, 0, -3600, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrackSampleRate = c.rate;
+        TotalFrames = c.total;
+        PlayerPosition.currentFrame = c.frame;
+        ResetGl();
+        ComposeFrame();
+        const std::vector<Step> steps = {{"DrawTime", {(double)c.elapsed}},
+                                         {"DrawTime centre", {48}},
+                                         {"DrawTime", {(double)c.remaining}},
+                                         {"DrawTime centre", {233}}};
+        EXPECT_EQ(FindInOrder(steps).size(), steps.size());
+        std::vector<int> at = FindInOrder({{"glColor3ub", {64, 0, 0}}, {"glColor3d", {}}});
+        ASSERT_EQ(at.size(), 2u);
+        if (c.width < 0) {
+            EXPECT_EQ(CountBetween({"glColor3ub", {128, 128, 128}}, at[0], at[1]), 0);
+        } else {
+            const std::vector<Step> quad =
+                Then({{{"glColor3ub", {128, 128, 128}}}, Corners(23, 419, 23 + c.width, 427)});
+            EXPECT_EQ(FindInOrder(quad, (size_t)at[0]).size(), quad.size());
+        }
     }
 }
 
@@ -325,7 +371,7 @@ TEST_F(ComposeOrder, StoppedTimes) {
     ComposeFrame();
     const std::vector<Step> steps = {{"DrawTime", {0}},
                                      {"DrawTime centre", {48}},
-                                     {"DrawTime", {-201333}},
+                                     {"DrawTime", {-(24100 * 1152 / 441)}},
                                      {"DrawTime centre", {233}},
                                      {"DrawSectionTitle", {0}}};
     EXPECT_EQ(FindInOrder(steps).size(), steps.size());

@@ -19,7 +19,7 @@ void (*StandInMark)(const char* what, double value) = nullptr;
 void (*StandInSceneDraw)(int32_t scene) = nullptr;
 
 PlayerPositionRecord PlayerPosition;
-int32_t TotalFrames = 0;
+// TotalFrames and TrackSampleRate are the track index's own (track/track_index.cpp).
 FadeRampRecord FadeRamp;
 int32_t ShaderEnabled = 0;
 uint32_t ReflectionProgram = 0;
@@ -78,6 +78,7 @@ void ResetStandIns() {
     PlayerState = PS_STOPPED;
     PlayerPosition = PlayerPositionRecord{};
     TotalFrames = 0;
+    TrackSampleRate = 44100;
     FadeRamp.level.store(0);
     FadeRamp.step.store(0);
     FadeRamp.fadeInStep.store(0);

@@ -183,9 +183,9 @@ TEST(Win32Glyphs, MetricsAndCoverageOfTheTitleFont) {
 // >> Sound
 
 TEST(Win32Sound, LoopingBufferLocksInTwoRegionsAndPlays) {
-    PlatformSoundDevice* device = CreateSoundDevice(nullptr);
-    ASSERT_NE(device, nullptr) << "no sound device (is the ALSA device there?)";
     const SoundFormat format = {WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16};
+    PlatformSoundDevice* device = CreateSoundDevice(nullptr, &format);
+    ASSERT_NE(device, nullptr) << "no sound device (is the ALSA device there?)";
     const uint32_t bytes = 16 * 4608;
     PlatformSoundBuffer* buffer = CreateSoundBuffer(device, &format, bytes);
     ASSERT_NE(buffer, nullptr);
