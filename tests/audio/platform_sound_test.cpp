@@ -8,6 +8,7 @@
 
 #include "platform/null/null_sound.h"
 #include "platform/platform.h"
+#include "platform/sound_ring.h"
 
 namespace {
 
@@ -128,6 +129,66 @@ TEST(NullSound, ListenerPlaysWhatWasWrittenAndNeverLapsTheFiller) {
     EXPECT_EQ(cursor, 196u);
     StopSoundBuffer(buffer);
     EXPECT_FALSE(NullSoundPlaying());
+}
+
+// Fills the whole ring with bytes counting up from first, and unlocks it.
+void FillRing(PlatformSoundBuffer* buffer, uint8_t first) {
+    void* region1;
+    void* region2;
+    uint32_t bytes1, bytes2;
+    ASSERT_TRUE(LockSoundBuffer(buffer, 0, 0, &region1, &bytes1, &region2, &bytes2,
+                                SOUND_LOCK_ENTIRE_BUFFER));
+    for (uint32_t i = 0; i < bytes1; i++) ((uint8_t*)region1)[i] = (uint8_t)(first + i);
+    UnlockSoundBuffer(buffer, region1, bytes1, region2, bytes2);
+}
+
+// The counts of bytes played and unlocked wrap at 2^32 (6.8 hours of sound
+// at 44100 Hz): the listener neither stops nor laps the filler there.
+TEST(NullSound, ListenerPlaysOnAcrossTheWrapOfTheByteCounts) {
+    for (uint32_t start : {0u, 0xFFFFFFFFu - 399u, 0xFFFFFFFFu - 99u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(start);
+        PlatformSoundBuffer* buffer =
+            CreateSoundBuffer(CreateSoundDevice(nullptr, &DiscFormat), &DiscFormat, 400);
+        ASSERT_NE(buffer, nullptr);
+        NullSoundStartByteCounts(start);
+        PlaySoundBufferLooping(buffer);
+        uint8_t out[1000];
+        uint32_t played = 0;
+        for (int round = 0; round < 5; round++) {
+            FillRing(buffer, (uint8_t)round);
+            // All but the last sample frame of what was written, then the rest
+            // once more is written.
+            uint32_t got = NullSoundPlay(out, 1000);
+            EXPECT_EQ(got, round == 0 ? 396u : 400u) << round;
+            EXPECT_EQ(out[0], (uint8_t)(round == 0 ? 0 : round + 396)) << round;
+            played += got;
+        }
+        uint32_t cursor;
+        ASSERT_TRUE(GetSoundPlayCursor(buffer, &cursor));
+        EXPECT_EQ(cursor, played % 400);
+    }
+}
+
+// Where the sound is heard a lag behind the copy (the SDL backend), the
+// heard offset is 0 until the lag has been consumed, and then never falls
+// back to 0, also where the wrapping count of bytes played comes round
+// below the lag (once every 2^32 bytes: at 20.3, 27.1, 47.3 h of play ...).
+TEST(SoundRing, HeardOffsetLagsTheCursorAcrossTheWrap) {
+    const uint32_t size = 73728, lag = 16384, step = 16384;
+    for (uint32_t start : {0u, 0xFFFFFFFFu - 3 * step + 1, 0xFFFFFFFFu - lag + 4, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(start);
+        PlatformSoundBuffer* ring = CreateRing(&DiscFormat, size);
+        ASSERT_NE(ring, nullptr);
+        StartRingCounts(ring, start);
+        EXPECT_EQ(RingHeardOffset(ring, lag), 0u); // nothing heard yet
+        uint32_t consumed = 0;
+        for (int callback = 0; callback < 40; callback++) {
+            ConsumeRing(ring, nullptr, step, false);
+            consumed += step;
+            EXPECT_EQ(RingHeardOffset(ring, lag), (consumed - lag) % size) << callback;
+        }
+        DestroyRing(ring);
+    }
 }
 
 } // namespace

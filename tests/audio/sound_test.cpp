@@ -532,6 +532,27 @@ TEST_F(StartSoundTest, FailuresShowTheirMessageAndEndTheProgram) {
     StopSound(); // nothing to stop or wait for
 }
 
+// The device and the buffer are opened at the track's own rate, whatever it
+// is: a 48 kHz track opened at 44100 Hz played 8.8 % slow.
+TEST_F(StartSoundTest, OpensTheDeviceAndTheBufferAtTheTracksRate) {
+    for (int32_t rate : {48000, 32000, 44100}) {
+        SCOPED_TRACE(rate);
+        KeepRunning.store(1);
+        TrackSampleRate = rate;
+        StartSound();
+        EXPECT_EQ(KeepRunning.load(), 1);
+        EXPECT_EQ(NullSoundDeviceRate(), (uint32_t)rate);
+        EXPECT_NE(AudioStream.buffer, nullptr);
+        KeepRunning.store(0);
+        StopSound();
+        EXPECT_TRUE(NullSoundClosed());
+        if (AudioStream.thread && EndedThreadCount < 16)
+            EndedThreads[EndedThreadCount++] = AudioStream.thread;
+        AudioStream.thread = nullptr;
+    }
+    TrackSampleRate = 44100;
+}
+
 TEST_F(StartSoundTest, PlaysSilenceThenTheStreamTheThreadDecodes) {
     std::vector<uint8_t> stream = MakeStream(40, STANDIN_TAGGED);
     RequestRestart(0, 0, stream.data(), (int32_t)stream.size(), 0);

@@ -291,4 +291,51 @@ TEST(SceneClock, KeepsItsRhythmWhenTheTickWraps) {
     }
 }
 
+// A year of play, a main-loop turn every 7 s, across the wrap of the tick
+// counter (49.7 days) and beyond: the time never loses its milliseconds to
+// the float's growing steps, falls back to 0 only at a scene switch, where no
+// scene is seen, and the frame delta is the time that passed.
+TEST(SceneClock, TimeStaysFineThroughAYearOfPlay) {
+    const uint32_t t0 = 0xFFFF0000u - 40u * 24 * 3600 * 1000; // 40 days before the wrap
+    const uint32_t step = 7000;
+    StartShowAt(t0);
+    UpdateAt(t0);
+    uint32_t now = t0;
+    float previousTime = SceneClock.time;
+    int32_t previousScene = SceneClock.currentScene;
+    int fallsBack = 0;
+    for (uint64_t elapsed = step; elapsed <= 365ull * 24 * 3600 * 1000; elapsed += step) {
+        now += step;
+        UpdateAt(now);
+        ASSERT_NEAR(SceneClock.frameDelta, 7.0f, 0.004f) << elapsed;
+        ASSERT_LT(SceneClock.time, 8.0f * 3600 + 20) << elapsed;
+        ASSERT_NEAR(SceneClock.time, (double)(now - SceneClock.startTick) * 0.001, 0.002)
+            << elapsed;
+        if (SceneClock.time < previousTime) {
+            fallsBack++;
+            ASSERT_NE(SceneClock.currentScene, previousScene) << "fell back without a switch";
+        }
+        previousTime = SceneClock.time;
+        previousScene = SceneClock.currentScene;
+    }
+    EXPECT_GE(fallsBack, 365 * 24 / 5); // about every four hours
+}
+
+// A scene held for longer than the tick counter's wrap stays fully faded in.
+TEST(SceneClock, HeldSceneStaysFadedInAcrossTheTickWrap) {
+    const uint32_t t0 = 1000;
+    StartShowAt(t0);
+    UpdateAt(t0);
+    const int32_t first = SceneClock.currentScene;
+    HoldScene();
+    // A turn a minute for 49 days, then a turn a second past the wrap.
+    uint64_t elapsed = 0;
+    while (elapsed < (1ull << 32) + 60000) {
+        elapsed += elapsed < 49ull * 24 * 3600 * 1000 ? 60000 : 1000;
+        UpdateAt((uint32_t)(t0 + elapsed));
+        ASSERT_EQ(SceneClock.currentScene, first) << elapsed;
+        ASSERT_EQ(SceneClock.visibility, 1.0f) << elapsed;
+    }
+}
+
 } // namespace
