@@ -357,6 +357,26 @@ TEST_F(SoundTest, FrameWithoutAudioIsSkippedAsSilence) {
     EXPECT_EQ(Left(next, 0), 300);
 }
 
+// A frame the decoder reports at another rate than the track's (one the
+// walks' gaps did not take out) is no part of the music: a silent block, never
+// sound at the wrong speed.
+TEST_F(SoundTest, FrameOfAnotherRateThanTheTracksPlaysAsSilence) {
+    std::vector<uint8_t> stream = MakeStream(3, STANDIN_TAGGED); // 44100 Hz frames
+    PlayFrom(stream);
+    int32_t newest = LevelHistory.newestRow.load();
+    TrackSampleRate = 48000;
+    Blocks out = Fill(1);
+    TrackSampleRate = 44100;
+    EXPECT_EQ(PlayingFrame(), 1);
+    for (int pair = 0; pair < PAIRS; pair++) {
+        ASSERT_EQ(Left(out, pair), 0);
+        ASSERT_EQ(Right(out, pair), 0);
+    }
+    EXPECT_EQ(LevelHistory.newestRow.load(), newest); // not analysed
+    Blocks next = Fill(1);
+    EXPECT_EQ(Left(next, 0), 200);
+}
+
 TEST_F(SoundTest, FadeOutEndsOverFramesWithoutAudio) {
     // A silent block counts toward the fade as its pairs would have, so that a
     // stretch of frames that give no audio cannot hold a fade-out open.

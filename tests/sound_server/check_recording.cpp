@@ -1,6 +1,7 @@
 // check_recording.cpp - what a listener heard, checked against the track.
 //
-// The recording is raw signed 16-bit stereo at 44100 Hz taken from a sound
+// The recording is raw signed 16-bit stereo at the track's rate (--rate,
+// 44100 Hz unless said) taken from a sound
 // server's monitor while the disc played a track; the server ran at the
 // disc's own rate and format, so once aligned every recorded sample equals
 // the decoder's output, scaled by the volume ramp the disc applies. The
@@ -33,7 +34,7 @@
 //
 // usage: check_recording MP3DECODE TRACK.mp3 RECORDING.raw WALL_SECONDS
 //                        [--min-seconds S] [--skip-bytes N] [--allow-dropouts]
-//                        [--max-jump PAIRS] STRETCH...
+//                        [--max-jump PAIRS] [--rate HZ] STRETCH...
 //        check_recording --counter RECORDING.raw
 // --skip-bytes: bytes recorded before the wall clock started.
 // --allow-dropouts: findings are listed but do not fail the check, except a
@@ -56,7 +57,7 @@ namespace {
 
 // Samples of one block: one decoded frame of 1152 stereo pairs.
 constexpr int64_t BLOCK_SAMPLES = 2 * 1152;
-constexpr double RATE = 44100.0;
+double Rate = 44100.0; // of the track and the recording: --rate
 // Full volume in 16.16.
 constexpr int32_t FULL_VOLUME = 65536;
 // A resynchronisation looks this far (in samples) either way for the sound
@@ -132,7 +133,7 @@ int32_t FadeOutStep(int frames) {
 
 // Seconds of recording at sample index i.
 double Seconds(int64_t i) {
-    return (double)i / 2 / RATE;
+    return (double)i / 2 / Rate;
 }
 
 // One thing heard that the track does not hold.
@@ -321,6 +322,8 @@ int main(int argc, char** argv) {
             skipBytes = atoll(argv[++i]);
         } else if (arg == "--max-jump" && i + 1 < argc) {
             maxJump = atoll(argv[++i]);
+        } else if (arg == "--rate" && i + 1 < argc) {
+            Rate = atof(argv[++i]);
         } else if (arg == "--allow-dropouts") {
             allowDropouts = true;
         } else if (arg.rfind("play:", 0) == 0) {

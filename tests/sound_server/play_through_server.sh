@@ -17,6 +17,11 @@
 #   SECONDS_PLAYED=63  seconds of the track from its start before the jump
 #   MIN_SECONDS=60  the least the first stretch must last
 #   CHECK_OPTIONS  further options of check_recording (--allow-dropouts)
+#   TRACK_FILE  a track to play instead of the made one (44100 Hz; at least
+#               SECONDS_PLAYED s and the second section long)
+#   TRACK_RATE=44100  the track's sampling rate: at 48000 or 32000 the made
+#               track is encoded again at that rate (lame), and the server's
+#               sink runs at it
 #   KEEP=1      keeps the scratch directory and prints its path
 #
 # The drive: the track plays from its start for SECONDS_PLAYED s; B jumps to
@@ -50,6 +55,8 @@ name='[velmar_038]_brindlex_[jx]_-_droneclerk_mix.mp3'
 title='[velmar_038] jx :: droneclerk mix'
 second_section=3104
 track_frames=$((second_section + 400))
+track_rate=${TRACK_RATE:-44100}
+export SOUND_SERVER_RATE=$track_rate
 
 source "$here/sound_server.sh"
 source "$root/tools/xvfb.bash"
@@ -75,7 +82,7 @@ finish() {
 trap finish EXIT
 trap 'exit 143' TERM INT
 
-label="$server/$disc${LOAD:+ with $load busy loops on cores $cpus}"
+label="$server/$disc${LOAD:+ with $load busy loops on cores $cpus}${TRACK_RATE:+ at $track_rate Hz}"
 say() { echo "[$label] $*"; }
 
 start_xvfb
@@ -83,7 +90,19 @@ start_xvfb
 sound_server_start "$server" "$work/server"
 
 mkdir -p "$work/disc"
-"$build/make_track" --frames "$track_frames" "$work/disc/$name" 2>/dev/null
+if [[ -n "${TRACK_FILE:-}" ]]; then
+  cp "$TRACK_FILE" "$work/disc/$name"
+elif (( track_rate == 44100 )); then
+  "$build/make_track" --frames "$track_frames" "$work/disc/$name" 2>/dev/null
+else
+  # As many frames at the other rate: the piece made at 44100 Hz, longer by
+  # the ratio of the rates, encoded again at the track's rate.
+  "$build/make_track" --frames $(( (track_frames * 44100 + track_rate - 1) / track_rate + 2 )) \
+    --wav "$work/made.wav" 2>/dev/null
+  lame --silent --noreplaygain -b 192 -m j -t --resample "$(awk -v r="$track_rate" 'BEGIN { print r / 1000 }')" \
+    "$work/made.wav" "$work/disc/$name"
+  rm -f "$work/made.wav"
+fi
 
 # Under Wine: a prefix of its own, with the PulseAudio driver as the sound
 # driver, and only the disc itself in the directory it runs in.
@@ -113,7 +132,7 @@ done
 # request sets the quantum, as on a desktop where nothing asks for less.
 record_msec=20
 [[ $server == pipewire ]] && record_msec=100
-parec --device=disc.monitor --format=s16le --rate=44100 --channels=2 --raw \
+parec --device=disc.monitor --format=s16le --rate="$track_rate" --channels=2 --raw \
   --latency-msec="$record_msec" "$work/recording.raw" 2>"$work/parec.log" &
 parec_pid=$!
 # The server hands a new recording its first block late; the wall clock
@@ -188,7 +207,7 @@ fi
 # it goes on until it holds three more seconds, which covers the disc's end.
 exit_bytes=$(stat -c %s "$work/recording.raw")
 for _ in $(seq 100); do
-  (( $(stat -c %s "$work/recording.raw") - exit_bytes >= 3 * 176400 )) && break
+  (( $(stat -c %s "$work/recording.raw") - exit_bytes >= 3 * 4 * track_rate )) && break
   sleep 0.1
 done
 kill -INT "$parec_pid"
@@ -202,5 +221,5 @@ wall=$(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.3f", b - a }')
 say "recorded $(stat -c %s "$work/recording.raw") bytes in $wall s"
 "$build/check_recording" "$build/mp3decode" "$work/disc/$name" "$work/recording.raw" "$wall" \
   --skip-bytes "$started_bytes" \
-  --min-seconds "${MIN_SECONDS:-60}" ${CHECK_OPTIONS:-} "${stretches[@]}" | sed "s|^|[$label] |"
+  --min-seconds "${MIN_SECONDS:-60}" --rate "$track_rate" ${CHECK_OPTIONS:-} "${stretches[@]}" | sed "s|^|[$label] |"
 exit "${PIPESTATUS[0]}"

@@ -60,5 +60,29 @@ else
   CPUS=$busy_cores LOAD=4 ENDING=quit "$here/play_through_server.sh" "$@" > "$log/busy" 2>&1
   busy_status=$?
 fi
+# Tracks at the other rates the disc plays, 48000 and 32000 Hz, with the
+# server's sink at the track's rate: a shorter run each (20 s, then the jump
+# and the pause), side by side where there are cores for both. The recording
+# must be the decoder's output at the track's own speed: played at 44100 Hz,
+# a 48 kHz track lasted 8.8 % longer than the wall clock. Made for the Linux
+# program only: under Wine the disc's rate reaches Wine's mixer, which
+# resamples (the Wine runs are held to what Wine gives).
+rate_status=0
+if [[ "${2:-}" == linux ]]; then
+  rate_run() {
+    TRACK_RATE=$1 SECONDS_PLAYED=20 MIN_SECONDS=18 ENDING=pause \
+      "$here/play_through_server.sh" "${@:2}" > "$log/rate$1" 2>&1
+  }
+  if (( ${#cores[@]} >= 4 )); then
+    CPUS="${cores[2]},${cores[3]}" rate_run 32000 "$@" &
+    slow=$!
+    CPUS=$busy_cores rate_run 48000 "$@" || rate_status=1
+    wait "$slow" || rate_status=1
+  else
+    CPUS=$busy_cores rate_run 48000 "$@" || rate_status=1
+    CPUS=$busy_cores rate_run 32000 "$@" || rate_status=1
+  fi
+fi
 cat "$log/idle" "$log/busy"
-(( idle_status == 0 && busy_status == 0 ))
+[[ -f "$log/rate48000" ]] && cat "$log/rate48000" "$log/rate32000"
+(( idle_status == 0 && busy_status == 0 && rate_status == 0 ))

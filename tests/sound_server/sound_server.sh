@@ -8,11 +8,13 @@
 #   sound_server_start pulseaudio|pipewire DIR   starts it; exports PULSE_SERVER
 #   sound_server_stop                            ends it (safe to call twice)
 #
-# Both servers offer one null sink "disc" at 44100 Hz, signed 16-bit stereo,
+# Both servers offer one null sink "disc" at 44100 Hz (SOUND_SERVER_RATE:
+# the rate of the track played), signed 16-bit stereo,
 # the disc's own format, so what the disc plays reaches the sink's monitor
 # ("disc.monitor") unchanged. PipeWire runs inside the caller's D-Bus session
-# (dbus-run-session), with its graph clock held at 44100 Hz so that it never
+# (dbus-run-session), with its graph clock held at that rate so that it never
 # resamples to its default 48 kHz.
+sound_server_rate=${SOUND_SERVER_RATE:-44100}
 
 sound_server_pids=()
 
@@ -32,7 +34,7 @@ sound_server_start_pulseaudio() {
   local dir=$1
   cat > "$dir/server.pa" <<EOF
 load-module module-native-protocol-unix auth-anonymous=1 socket=$dir/native
-load-module module-null-sink sink_name=disc rate=44100 format=s16le channels=2
+load-module module-null-sink sink_name=disc rate=$sound_server_rate format=s16le channels=2
 set-default-sink disc
 EOF
   # No session bus: the daemon would otherwise try to start one.
@@ -52,7 +54,7 @@ sound_server_start_pipewire() {
   local dir=$1
   mkdir -p "$dir/config/pipewire/pipewire.conf.d"
   cat > "$dir/config/pipewire/pipewire.conf.d/rate.conf" <<EOF
-context.properties = { default.clock.rate = 44100 default.clock.allowed-rates = [ 44100 ] }
+context.properties = { default.clock.rate = $sound_server_rate default.clock.allowed-rates = [ $sound_server_rate ] }
 EOF
   # WirePlumber looks for no device of the machine (no sound card, camera
   # or Bluetooth is touched) and so needs no login manager: without one (a
@@ -79,7 +81,7 @@ EOF
   # machine: the sink is asked for again for up to ten seconds.
   local loaded=
   for _ in $(seq 100); do
-    pactl load-module module-null-sink sink_name=disc rate=44100 format=s16le channels=2 \
+    pactl load-module module-null-sink sink_name=disc rate="$sound_server_rate" format=s16le channels=2 \
       > /dev/null 2>&1 && { loaded=1; break; }
     sleep 0.1
   done
