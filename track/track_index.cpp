@@ -88,10 +88,6 @@ int32_t MpegSampleRate(const uint8_t* header) {
     return MpegFrameLength(header) != 0 ? SampleRateTable[(header[2] >> 2) & 3] : 0;
 }
 
-int32_t TrackFrameLength(const uint8_t* header) {
-    return MpegSampleRate(header) == TrackSampleRate ? MpegFrameLength(header) : 0;
-}
-
 int64_t FrameCentiseconds(int64_t frame) {
     return frame * 1152 * 100 / TrackSampleRate;
 }
@@ -218,14 +214,30 @@ static int32_t FirstFrameRate() {
     return walk.offset >= 0 ? MpegSampleRate(TrackImage.data + walk.offset) : 44100;
 }
 
+// A walk over the track's frames: the frame walk over every MPEG-1 stereo
+// frame (whose headers, of any admitted rate, tell frames from false syncs),
+// passing over the frames of another rate than the track's as damage.
+// gapFrom is where the bytes passed over before the current frame begin
+// (damage, or frames of another rate); -1 when there are none.
+static void StepToTrackFrame(FrameWalk* walk, bool first) {
+    int32_t gapFrom = -1;
+    for (first ? StartFrameWalk(walk, TrackImage.data, TrackImage.length, MpegFrameLength)
+               : StepFrameWalk(walk);
+         walk->offset >= 0; StepFrameWalk(walk)) {
+        if (gapFrom < 0) gapFrom = walk->gapFrom;
+        if (MpegSampleRate(walk->data + walk->offset) == TrackSampleRate) break;
+        if (gapFrom < 0) gapFrom = walk->offset; // a frame of another rate: damage
+    }
+    walk->gapFrom = walk->offset >= 0 ? gapFrom : -1;
+}
+
 // Counts the frames of the image and notes the offset of each section's first
 // frame, the gaps and where the last frame ends.
 static void WalkFrames() {
     int32_t frames = 0;
     int k = 0;
     FrameWalk walk;
-    for (StartFrameWalk(&walk, TrackImage.data, TrackImage.length, TrackFrameLength);
-         walk.offset >= 0; StepFrameWalk(&walk)) {
+    for (StepToTrackFrame(&walk, true); walk.offset >= 0; StepToTrackFrame(&walk, false)) {
         if (walk.gapFrom >= 0) {
             if (TrackGapCount == MAX_TRACK_GAPS) break; // too damaged to index further
             TrackGaps[TrackGapCount++] = {walk.gapFrom, walk.offset};
@@ -250,8 +262,8 @@ static void WalkSeekPoints(void (*progress)(int32_t offset)) {
     int k = 0;
     int32_t due = 0;
     FrameWalk walk;
-    for (StartFrameWalk(&walk, TrackImage.data, TrackImage.length, TrackFrameLength);
-         walk.offset >= 0 && f < TotalFrames && k < SEEK_POINT_COUNT; StepFrameWalk(&walk)) {
+    for (StepToTrackFrame(&walk, true); walk.offset >= 0 && f < TotalFrames && k < SEEK_POINT_COUNT;
+         StepToTrackFrame(&walk, false)) {
         if (f >= due) {
             if (progress) progress(walk.offset);
             SeekTable.frame[k] = f;

@@ -73,10 +73,6 @@ int32_t MpegFrameLength(const uint8_t* header);
 // The sampling rate in Hz of an acceptable MPEG-1 header, or 0.
 int32_t MpegSampleRate(const uint8_t* header);
 
-// The track's frame rule: MpegFrameLength of a header at TrackSampleRate, or
-// 0 for a header of any other rate.
-int32_t TrackFrameLength(const uint8_t* header);
-
 // Hundredths of a second from the track's start to the start of frame
 // (1152 pairs a frame at TrackSampleRate), rounded down, in 64 bits.
 int64_t FrameCentiseconds(int64_t frame);

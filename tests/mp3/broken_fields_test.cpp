@@ -283,8 +283,10 @@ std::vector<BrokenCase> BrokenCases() {
         {"an Info frame first", After(InfoFrame("Info"), plain6), 7},
         {"a Xing frame first", After(InfoFrame("Xing"), plain6), 7},
         {"a VBRI frame first", After(InfoFrame("VBRI"), plain6), 7},
-        // Two MPEG-1 stereo frames, four the walk resyncs past, and so on.
-        {"version, rate and mode change every frame", ChangingEveryFrame(), 9},
+        // Two MPEG-1 stereo frames, four the walk resyncs past, and so on;
+        // of the MPEG-1 stereo frames only those at the first one's rate,
+        // 44.1 kHz, are the track's (the 48 and 32 kHz ones are damage).
+        {"version, rate and mode change every frame", ChangingEveryFrame(), 3},
         {"ID3v1 only", Id3v1(), 0},
         {"70 MB of garbage", Garbage(70u << 20, false), 0},
     };
