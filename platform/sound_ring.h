@@ -25,11 +25,11 @@
 
 // The one looping buffer.
 struct PlatformSoundBuffer {
-    uint8_t* bytes;                    // the ring, size bytes long
-    uint32_t size;                     // bytes in the ring
-    SoundFormat format;                // the format it was created with
-    std::atomic<uint32_t> playCursor;  // offset of the next byte to play (consumer writes)
-    std::atomic<uint32_t> playedBytes; // bytes consumed since creation, wrapping (consumer writes)
+    uint8_t* bytes;                     // the ring, size bytes long
+    uint32_t size;                      // bytes in the ring
+    SoundFormat format;                 // the format it was created with
+    std::atomic<uint32_t> playCursor;   // offset of the next byte to play (consumer writes)
+    std::atomic<uint32_t> playedBytes;  // bytes consumed since creation, wrapping (consumer writes)
     std::atomic<uint32_t> startedBytes; // bytes consumed since creation, held at RING_STARTED_LIMIT
                                         // (consumer writes): never wraps
     std::atomic<uint32_t> unlockedBytes; // bytes unlocked since creation, wrapping (filler writes)

@@ -61,7 +61,8 @@ TEST(Threads, WaitGivesUpAtItsLimitAndSeesALaterEnd) {
 const SoundFormat DiscFormat = {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16};
 
 TEST(NullSound, LocksGiveTheSpanInUpToTwoRegions) {
-    PlatformSoundBuffer* buffer = CreateSoundBuffer(CreateSoundDevice(nullptr, &DiscFormat), &DiscFormat, 4000);
+    PlatformSoundBuffer* buffer =
+        CreateSoundBuffer(CreateSoundDevice(nullptr, &DiscFormat), &DiscFormat, 4000);
     ASSERT_NE(buffer, nullptr);
     uint32_t size;
     const uint8_t* ring = NullSoundRing(&size);
@@ -95,11 +96,13 @@ TEST(NullSound, LocksGiveTheSpanInUpToTwoRegions) {
         UnlockSoundBuffer(buffer, region1, bytes1, region2, bytes2);
     }
     // A size that is no whole number of sample frames makes no buffer.
-    EXPECT_EQ(CreateSoundBuffer(CreateSoundDevice(nullptr, &DiscFormat), &DiscFormat, 4002), nullptr);
+    EXPECT_EQ(CreateSoundBuffer(CreateSoundDevice(nullptr, &DiscFormat), &DiscFormat, 4002),
+              nullptr);
 }
 
 TEST(NullSound, ListenerPlaysWhatWasWrittenAndNeverLapsTheFiller) {
-    PlatformSoundBuffer* buffer = CreateSoundBuffer(CreateSoundDevice(nullptr, &DiscFormat), &DiscFormat, 400);
+    PlatformSoundBuffer* buffer =
+        CreateSoundBuffer(CreateSoundDevice(nullptr, &DiscFormat), &DiscFormat, 400);
     ASSERT_NE(buffer, nullptr);
     uint8_t out[1000];
     EXPECT_EQ(NullSoundPlay(out, 100), 0u); // stopped: nothing plays

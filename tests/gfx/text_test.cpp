@@ -584,17 +584,17 @@ TEST_F(TextTextures, DrawTime) {
         {599, 0, "00:05;99", -20},        // centred off the left edge
         // Beyond 99:59.99 with the hours, in forms that fit the 54-column
         // elapsed field (50 columns; 54 with the minus in the remaining one).
-        {600000, 48, "1:40:00;00", 23},          // 100 minutes
-        {-600000, 233, "<1:40:00;00", 206},      //
-        {-720000, 233, "<2:00:00;00", 206},      // a 2-hour track's length
-        {3599999, 48, "9:59:59;99", 23},         // the largest with hundredths
-        {3600000, 48, "10:00:00", 28},           // from 10 hours on, whole seconds
-        {-3723499, 233, "<10:20:34", 233 - 22},  //
-        {359999999, 48, "999:59:59", 25},        // the largest time shown
-        {360000000, 48, nullptr, 0},             // beyond 999:59:59
-        {-360000000, 233, nullptr, 0},           //
-        {INT32_MAX, 48, nullptr, 0},             //
-        {INT32_MIN, 233, nullptr, 0},            // its magnitude does not fit 32 bits
+        {600000, 48, "1:40:00;00", 23},         // 100 minutes
+        {-600000, 233, "<1:40:00;00", 206},     //
+        {-720000, 233, "<2:00:00;00", 206},     // a 2-hour track's length
+        {3599999, 48, "9:59:59;99", 23},        // the largest with hundredths
+        {3600000, 48, "10:00:00", 28},          // from 10 hours on, whole seconds
+        {-3723499, 233, "<10:20:34", 233 - 22}, //
+        {359999999, 48, "999:59:59", 25},       // the largest time shown
+        {360000000, 48, nullptr, 0},            // beyond 999:59:59
+        {-360000000, 233, nullptr, 0},          //
+        {INT32_MAX, 48, nullptr, 0},            //
+        {INT32_MIN, 233, nullptr, 0},           // its magnitude does not fit 32 bits
     };
     for (const Case& c : cases) {
         ResetGl();

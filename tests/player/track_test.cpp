@@ -375,11 +375,11 @@ TEST_F(TrackLoading, FileShapes) {
 TEST_F(TrackLoading, TheFirstFrameSetsTheTrackRate) {
     struct RateCase {
         const char* what;
-        uint8_t firstB2;   // third header byte of the first five frames
+        uint8_t firstB2; // third header byte of the first five frames
         int32_t firstLength;
-        uint8_t otherB2;   // of the three frames after them
+        uint8_t otherB2; // of the three frames after them
         int32_t otherLength;
-        int32_t rate;      // expected TrackSampleRate
+        int32_t rate; // expected TrackSampleRate
     };
     const RateCase cases[] = {
         {"44.1 kHz, then 48 kHz", 0x90, 417, 0x94, 384, 44100},
