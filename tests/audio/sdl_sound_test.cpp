@@ -76,6 +76,22 @@ TEST(SdlSound, DiskDriverRecordsTheRingInOrder) {
     CloseSoundDevice(device, nullptr);
 }
 
+// The device runs at the rate it is opened for, the track's: a buffer of
+// that rate is taken, one of another rate (which the device would play at
+// the wrong speed) is not.
+TEST(SdlSound, DeviceRunsAtTheRateItIsOpenedFor) {
+    for (uint32_t rate : {48000u, 32000u}) {
+        SCOPED_TRACE(rate);
+        const SoundFormat format = {WAVE_FORMAT_PCM, 2, rate, rate * 4, 4, 16};
+        PlatformSoundDevice* device = CreateSoundDevice(nullptr, &format);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(CreateSoundBuffer(device, &DiscFormat, RING_BYTES), nullptr);
+        PlatformSoundBuffer* buffer = CreateSoundBuffer(device, &format, RING_BYTES);
+        EXPECT_NE(buffer, nullptr);
+        CloseSoundDevice(device, buffer);
+    }
+}
+
 TEST(SdlSound, NoUsableDeviceGivesNull) {
     // Only where SDL_AUDIODRIVER names a driver that does not exist.
     if (std::getenv("SDL_DISKAUDIOFILE")) GTEST_SKIP();
