@@ -374,7 +374,7 @@ int main(int argc, char** argv) {
             int64_t begin = heard;
             if (s.seconds >= 0) {
                 // Where the track should be by the wall clock when this sound is heard.
-                int64_t want = sounds + 2 * (int64_t)(s.seconds * RATE) + (heard - skipBytes / 2);
+                int64_t want = sounds + 2 * (int64_t)(s.seconds * Rate) + (heard - skipBytes / 2);
                 int64_t found = Resynchronise(recording, heard, expected, want & ~1);
                 if (found < 0 || std::fabs(Seconds(found - want)) > RESUME_TOLERANCE_SECONDS) {
                     printf("stretch %zu: the sound heard at %.3f s is not the track within %.1f s "
