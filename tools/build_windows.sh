@@ -9,23 +9,27 @@
 #
 # Installs what is missing first (tools/setup.sh). The build-time tools (the
 # picture packer and the icon writer) are native programs, built in
-# build-windows/host.
+# build-windows/host, or taken from the native build HOST_TOOLS names (a
+# Release build of the same sources, as test.sh gives).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 targets=(musicdisc mp3decode)
 [[ "${1:-}" == "--tests" ]] && targets=(all)
 
-jobs=$(nproc); (( jobs > 6 )) && jobs=6
+jobs=$(nproc)
 tools/setup.sh
 
-echo "== build-time tools (native, build-windows/host)"
-cmake -S . -B build-windows/host -DCMAKE_BUILD_TYPE=Release -DMUSICDISC_TESTS=OFF >/dev/null
-cmake --build build-windows/host -j "$jobs" --target pack_frame_image write_windows_icon >/dev/null
+host=${HOST_TOOLS:-$PWD/build-windows/host}
+echo "== build-time tools (native, $host)"
+if [[ -z "${HOST_TOOLS:-}" ]]; then
+  cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=Release -DMUSICDISC_TESTS=OFF >/dev/null
+fi
+cmake --build "$host" -j "$jobs" --target pack_frame_image write_windows_icon >/dev/null
 
 echo "== configure and build build-windows (mingw-w64)"
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DMUSICDISC_HOST_TOOLS="$PWD/build-windows/host" >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DMUSICDISC_HOST_TOOLS="$host" >/dev/null
 cmake --build build-windows -j "$jobs" --target "${targets[@]}" >/dev/null
 
 # Only Windows' own DLLs and the C runtime may be imported.

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # fuzz.sh SECONDS [JOBS] - builds the libFuzzer targets (clang, address and
 # undefined-behaviour sanitizers, coverage) in build-fuzz and runs each of
-# them for SECONDS with JOBS workers (1 when not given), seeded from the
+# them for SECONDS with JOBS workers (1 when not given), as many targets side
+# by side as there are cores, seeded from the
 # corpus kept in tests/fuzz/corpus/TARGET, with the dictionary of header
 # words and tag magic. Prints libFuzzer's final figures for every worker; a
 # crash, leak, timeout or out-of-memory stops with a non-zero status and
 # leaves the input in build-fuzz/fuzz/TARGET/artifacts/.
+# fuzz.sh --build-only builds the targets and runs none.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${1:?usage: tools/fuzz.sh SECONDS [JOBS]}
+seconds=${1:?usage: tools/fuzz.sh SECONDS [JOBS] | --build-only}
 jobs=${2:-1}
 targets=(decoder_fuzz track_fuzz stream_fuzz file_fuzz kernels_fuzz)
 # Inputs a few frames long: main data reaches back at most 511 bytes into
@@ -23,21 +25,40 @@ declare -A max_len=([decoder_fuzz]=2048 [track_fuzz]=8192 [stream_fuzz]=4096 [fi
 echo "== configure and build build-fuzz"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMUSICDISC_FUZZ=ON -DMUSICDISC_SANITIZE=address >/dev/null
-build_jobs=$(nproc); (( build_jobs > 4 )) && build_jobs=4
-cmake --build build-fuzz -j "$build_jobs" --target "${targets[@]}" >/dev/null
+cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]}" >/dev/null
+[[ $seconds == --build-only ]] && exit 0
 
-status=0
-for target in "${targets[@]}"; do
-  name=${target%_fuzz}
-  work=build-fuzz/fuzz/$name
-  rm -rf "$work"
-  mkdir -p "$work/corpus" "$work/artifacts"
-  echo "== $target for $seconds s, $jobs worker(s)"
+# Runs one target into its work directory; its status goes to status.
+run_target() {
+  local target=$1 name=${1%_fuzz} status=0
+  local work=build-fuzz/fuzz/$name
   # The kept corpus seeds a scratch corpus, so the run never edits it.
   (cd "$work" && ASAN_OPTIONS=detect_leaks=1 "../../$target" -jobs="$jobs" -workers="$jobs" \
     -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=10 -rss_limit_mb=2048 \
     -dict=../../../tests/fuzz/mp3.dict -print_final_stats=1 -artifact_prefix=artifacts/ \
     corpus "../../../tests/fuzz/corpus/$name" >run.log 2>&1) || status=1
+  echo "$status" >"$work/status"
+}
+
+# The targets side by side, at most one per core.
+side_by_side=$(( $(nproc) / jobs )); (( side_by_side < 1 )) && side_by_side=1
+running=0
+for target in "${targets[@]}"; do
+  work=build-fuzz/fuzz/${target%_fuzz}
+  rm -rf "$work"
+  mkdir -p "$work/corpus" "$work/artifacts"
+  echo "== $target for $seconds s, $jobs worker(s)"
+  if (( running >= side_by_side )); then wait -n || true; running=$((running - 1)); fi
+  run_target "$target" &
+  running=$((running + 1))
+done
+wait
+
+status=0
+for target in "${targets[@]}"; do
+  name=${target%_fuzz}
+  work=build-fuzz/fuzz/$name
+  [[ $(cat "$work/status") == 0 ]] || status=1
   for log in "$work"/fuzz-*.log; do
     [[ -e "$log" ]] || log="$work/run.log"
     grep -hE '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$log" |

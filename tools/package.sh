@@ -16,11 +16,13 @@
 # CMakeLists.txt), read from the build's cache and checked against
 # mp3decode --version. Installs what is missing first (tools/setup.sh). The
 # native build is build-package (Release, the distribution's hardening
-# flags, no tests); the Windows build is tools/build_windows.sh's.
+# flags, no tests), or the build PACKAGE_BUILD names if it was configured
+# with those flags and /usr (test.sh's Release build); the Windows build is
+# tools/build_windows.sh's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-jobs=$(nproc); (( jobs > 6 )) && jobs=6
+jobs=$(nproc)
 tools/setup.sh test
 mkdir -p dist
 
@@ -28,20 +30,35 @@ mkdir -p dist
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
 
 # >> The native build, installed into a staging tree under /usr
-echo "== build-package (Release, hardened)"
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
-  CFLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
-  LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-  cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DMUSICDISC_TESTS=OFF \
-  -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
-cmake --build build-package -j "$jobs" >/dev/null
+cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+cflags="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+ldflags="$(dpkg-buildflags --get LDFLAGS)"
+build=${PACKAGE_BUILD:-build-package}
+if [[ -n "${PACKAGE_BUILD:-}" ]]; then
+  echo "== $build (Release, hardened)"
+  cache=$build/CMakeCache.txt
+  for setting in "CMAKE_BUILD_TYPE:STRING=Release" "CMAKE_INSTALL_PREFIX:PATH=/usr" \
+    "CMAKE_CXX_FLAGS:STRING=$cxxflags" "CMAKE_C_FLAGS:STRING=$cflags" \
+    "CMAKE_EXE_LINKER_FLAGS:STRING=$ldflags"; do
+    if ! grep -qxF -- "$setting" "$cache"; then
+      echo "package: $build is not configured with $setting" >&2
+      exit 1
+    fi
+  done
+else
+  echo "== build-package (Release, hardened)"
+  CXXFLAGS="$cxxflags" CFLAGS="$cflags" LDFLAGS="$ldflags" \
+    cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DMUSICDISC_TESTS=OFF \
+    -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+fi
+cmake --build "$build" -j "$jobs" >/dev/null
 track='[velmar_038]_brindlex_[jx]_-_droneclerk_mix.mp3'
 echo "== the default track"
-cmake --build build-package --target default_track >/dev/null
+cmake --build "$build" --target default_track >/dev/null
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-package/CMakeCache.txt)
-shown=$(build-package/mp3decode --version)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+shown=$("$build/mp3decode" --version)
 if [[ -z "$version" || "$shown" != *" $version" ]]; then
   echo "package: the build's version '$version' is not what mp3decode shows ('$shown')" >&2
   exit 1
@@ -49,9 +66,9 @@ fi
 arch=$(dpkg --print-architecture)
 echo "== version $version"
 
-stage=build-package/stage
+stage=$build/stage
 rm -rf "$stage"
-DESTDIR="$PWD/$stage" cmake --install build-package >/dev/null
+DESTDIR="$PWD/$stage" cmake --install "$build" >/dev/null
 # Stripped as Debian strips: no symbols, no compiler notes.
 strip --remove-section=.comment --remove-section=.note "$stage"/usr/bin/*
 gzip -9n "$stage"/usr/share/man/man1/*.1
@@ -107,7 +124,7 @@ for program in musicdisc mp3decode; do
 done
 # The track beside the program, where musicdisc.exe looks after its working
 # directory.
-cp "build-package/share/musicdisc/$track" "$zipstage/$folder/$track"
+cp "$build/share/musicdisc/$track" "$zipstage/$folder/$track"
 # Windows' own editors want CRLF line ends.
 sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' packaging/windows/README.txt \
   >"$zipstage/$folder/README.txt"

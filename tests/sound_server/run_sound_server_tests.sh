@@ -37,7 +37,25 @@ allowed_cores() {
     if [[ $part == *-* ]]; then seq "${part%-*}" "${part#*-}"; else echo "$part"; fi
   done
 }
-mapfile -t cores < <(allowed_cores)
+# Under ctest's resource allocation (test.sh's resource spec), the four
+# cores ctest hands this run (CTEST_RESOURCE_GROUP_N_CORES=id:ID,slots:1),
+# each once; on fewer than four cores ctest hands the same core twice.
+# Without it, the cores this process may use, and one run at a time on
+# this machine (a lock), since every run takes the first ones.
+ctest_cores() {
+  local i ids
+  for ((i = 0; i < CTEST_RESOURCE_GROUP_COUNT; i++)); do
+    ids="CTEST_RESOURCE_GROUP_${i}_CORES"
+    sed -n 's/^id:\([0-9]*\),.*/\1/p' <<<"${!ids}"
+  done | awk '!seen[$0]++'
+}
+if [[ -n "${CTEST_RESOURCE_GROUP_COUNT:-}" ]]; then
+  mapfile -t cores < <(ctest_cores)
+else
+  mapfile -t cores < <(allowed_cores)
+  exec 9>/tmp/musicdisc-sound-server.lock
+  flock 9
+fi
 if (( ${#cores[@]} < 2 )); then
   echo "the busy run needs two cores; this process may use ${#cores[@]}" >&2
   exit 1
