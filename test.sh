@@ -38,7 +38,9 @@ release_options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
 # >> The stages, in the order they start. Each line: NAME, the stages it
 # needs finished first (- for none), and how it runs: "fg" in the
 # foreground, one after another; "bg" in the background at the idle
-# scheduling class, started as soon as what it needs is done (the builds).
+# scheduling class, started as soon as what it needs is done (the builds;
+# a build after a build only waits for it, whatever its outcome, so that no
+# more than two builds share the memory).
 # A stage is the shell function stage_NAME.
 stages=(
   "release_build       -                    fg"
@@ -134,7 +136,8 @@ if (( $# )); then
   want() {
     [[ -n "${mode[$1]:-}" ]] || { echo "test.sh: no stage $1 (stages: ${order[*]})" >&2; exit 2; }
     state[$1]=waiting
-    [[ ${needs[$1]} == - ]] || want "${needs[$1]}"
+    [[ ${needs[$1]} == - || ( ${mode[$1]} == bg && ${mode[${needs[$1]}]} == bg ) ]] ||
+      want "${needs[$1]}"
   }
   for name in "$@"; do want "$name"; done
 fi
@@ -175,13 +178,16 @@ report() {
     tail -n 40 "$logs/$name.log" | sed 's/^/   | /'
   fi
 }
+# Whether the stage waits only for the end of the one before it.
+after_only() { [[ ${mode[$1]} == bg && ${mode[${needs[$1]}]:-} == bg ]]; }
 ready() {
   local need=${needs[$1]}
-  [[ $need == - || ${state[$need]} == passed || ${state[$need]} == skipped ]]
+  [[ $need == - || ${state[$need]} == passed || ${state[$need]} == skipped ]] ||
+    { after_only "$1" && [[ ${state[$need]} == failed || ${state[$need]} == blocked ]]; }
 }
 blocked() {
   local need=${needs[$1]}
-  [[ $need != - && ( ${state[$need]} == failed || ${state[$need]} == blocked ) ]]
+  ! after_only "$1" && [[ $need != - && ( ${state[$need]} == failed || ${state[$need]} == blocked ) ]]
 }
 # Ends the stages still running when the run is stopped.
 trap 'for p in "${pid[@]}"; do kill -- "-$p" 2>/dev/null || true; done' EXIT
