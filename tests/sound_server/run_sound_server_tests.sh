@@ -64,20 +64,41 @@ busy_cores="${cores[0]},${cores[1]}"
 
 log=$(mktemp -d)
 trap 'rm -rf "$log"' EXIT
+
+# Under Wine each run has dsound_counter.exe beside it, through a sound
+# server and a Wine prefix of its own, on the same cores and for as long as
+# the disc plays (wine_counter.sh): what Wine's mixer loses of the counter
+# at that time is what Wine loses, and the disc is held to it (hold_to_counter).
+# The first stretch's length is then checked here, less what the counter lost.
+counter_seconds=$(( ${SECONDS_PLAYED:-63} + 8 ))
+min_seconds=${MIN_SECONDS:-60}
+disc=${2:-} build=${3:-} windows_build=${4:-}
+[[ $disc == wine ]] && export MIN_SECONDS=0
+
+# One run: NAME CPUS ARGUMENTS..., the rest of its settings in the environment.
+run() {
+  local name=$1 cpus=$2 counter=
+  shift 2
+  if [[ $disc == wine ]]; then
+    CPUS=$cpus LOAD=0 "$here/wine_counter.sh" "$build" "$windows_build" "$counter_seconds" \
+      > "$log/$name.counter" 2>&1 &
+    counter=$!
+  fi
+  CPUS=$cpus "$here/play_through_server.sh" "$@" > "$log/$name" 2>&1
+  echo $? > "$log/$name.status"
+  if [[ -n "$counter" ]]; then wait "$counter"; fi
+  return 0
+}
 if (( ${#cores[@]} >= 4 )); then
-  CPUS="${cores[2]},${cores[3]}" ENDING=pause "$here/play_through_server.sh" "$@" \
-    > "$log/idle" 2>&1 &
+  ENDING=pause run idle "${cores[2]},${cores[3]}" "$@" &
   idle=$!
-  CPUS=$busy_cores LOAD=4 ENDING=quit "$here/play_through_server.sh" "$@" > "$log/busy" 2>&1
-  busy_status=$?
+  LOAD=4 ENDING=quit run busy "$busy_cores" "$@"
   wait "$idle"
-  idle_status=$?
 else
-  CPUS=$busy_cores ENDING=pause "$here/play_through_server.sh" "$@" > "$log/idle" 2>&1
-  idle_status=$?
-  CPUS=$busy_cores LOAD=4 ENDING=quit "$here/play_through_server.sh" "$@" > "$log/busy" 2>&1
-  busy_status=$?
+  ENDING=pause run idle "$busy_cores" "$@"
+  LOAD=4 ENDING=quit run busy "$busy_cores" "$@"
 fi
+idle_status=$(cat "$log/idle.status") busy_status=$(cat "$log/busy.status")
 # Tracks at the other rates the disc plays, 48000 and 32000 Hz, with the
 # server's sink at the track's rate: a shorter run each (20 s, then the jump
 # and the pause), side by side where there are cores for both. The recording
@@ -101,6 +122,40 @@ if [[ "${2:-}" == linux ]]; then
     CPUS=$busy_cores rate_run 32000 "$@" || rate_status=1
   fi
 fi
+
+# The disc beside the counter: it may lose what Wine's mixer loses of the
+# counter at the same time on the same cores, a dropout for a dropout, and
+# a little more (the disc's own threads share the cores): at most twice the
+# counter's dropouts and ten besides, and its first stretch at most twice
+# the counter's lost seconds short of MIN_SECONDS. Every jump, repeat or
+# wrong sample still fails in check_recording.
+hold_to_counter() {
+  local name=$1 counted lost dropouts first
+  counted=$(sed -n 's/^counted: \([0-9]*\) pairs heard.*; \([0-9]*\) dropouts$/\1 \2/p' \
+    "$log/$name.counter")
+  if [[ -z "$counted" ]]; then
+    echo "[$name] the counter beside the disc did not play:"
+    cat "$log/$name.counter"
+    return 1
+  fi
+  read -r pairs counter_dropouts <<<"$counted"
+  lost=$(awk -v p="$pairs" -v s="$counter_seconds" 'BEGIN { l = s - p / 44100; printf "%.3f", l < 0 ? 0 : l }')
+  dropouts=$(sed -n 's/.*; \([0-9]*\) dropouts$/\1/p' "$log/$name" | grep -v '^$' | tail -n 1)
+  first=$(sed -n 's/.*stretch 1: .* for \([0-9.]*\) s$/\1/p' "$log/$name" | tail -n 1)
+  echo "[$name] the counter beside: $counter_dropouts dropouts, $lost s of $counter_seconds s lost;" \
+    "the disc: ${dropouts:-?} dropouts, a first stretch of ${first:-?} s"
+  awk -v d="${dropouts:-0}" -v c="$counter_dropouts" -v f="${first:-0}" -v l="$lost" \
+    -v m="$min_seconds" 'BEGIN {
+      if (d > 2 * c + 10) { printf "the disc lost more than twice what the counter did and ten\n"; exit 1 }
+      if (f < m - 2 * l) { printf "the first stretch is shorter than %.1f s less twice the counter'"'"'s loss\n", m; exit 1 }
+    }' | sed "s/^/[$name] /"
+  return "${PIPESTATUS[0]}"
+}
 cat "$log/idle" "$log/busy"
+if [[ $disc == wine ]]; then
+  cat "$log/idle.counter" "$log/busy.counter" | grep -v '^at ' | sed 's/^/[counter] /'
+  (( idle_status == 0 )) && { hold_to_counter idle || idle_status=1; }
+  (( busy_status == 0 )) && { hold_to_counter busy || busy_status=1; }
+fi
 [[ -f "$log/rate48000" ]] && cat "$log/rate48000" "$log/rate32000"
 (( idle_status == 0 && busy_status == 0 && rate_status == 0 ))
