@@ -16,7 +16,9 @@
 # The builds other than Release run in the background at the idle
 # scheduling class (SCHED_IDLE): they use only what the tests leave of the
 # cores, so the tests that follow the clock (the sound-server runs, the
-# programs end to end, the soak) see the same machine as without them.
+# programs end to end, the soak) see the same machine as without them. A
+# build that the next test stage waits for, with no test running, goes back
+# to the normal class.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -220,6 +222,12 @@ while :; do
   if [[ -n "${first_fg:-}" ]] && ready "$first_fg"; then
     foreground=$first_fg
     start_stage "$first_fg"
+  elif [[ -n "${first_fg:-}" && -n "${pid[${needs[$first_fg]}]:-}" ]]; then
+    # Nothing runs in the foreground: the build it waits for takes the
+    # normal scheduling class, so that it is not left behind other work on
+    # the machine (every process of it, again each second for those it has
+    # started since).
+    for p in $(pgrep -g "${pid[${needs[$first_fg]}]}"); do chrt --other -a -p 0 "$p" 2>/dev/null || true; done
   fi
   first_fg=
   (( left == 0 && ${#pid[@]} == 0 )) && break

@@ -118,7 +118,7 @@ TEST_F(Soak, TrackWithOneDamagedHeaderPlaysPastIt) {
     fwrite(bytes.data(), 1, bytes.size(), file);
     fclose(file);
     disc = StartDisc(directory);
-    std::string window = AwaitWindow(DiscTitle);
+    std::string window = AwaitWindowOf(disc.pid, DiscTitle);
     ASSERT_FALSE(window.empty());
     // Past frame 100 (2.6 s) by some seconds: it still plays.
     std::string audio = directory + "/" + DiscAudioFile;
@@ -198,7 +198,7 @@ TEST_F(Soak, TenThousandRandomEventsOverAMinuteOfPlayback) {
     std::string path = bin + ":" + getenv("PATH");
     setenv("PATH", path.c_str(), 1);
     disc = StartDisc(directory);
-    std::string window = AwaitWindow(DiscTitle);
+    std::string window = AwaitWindowOf(disc.pid, DiscTitle);
     ASSERT_FALSE(window.empty());
     Output("timeout 5 xdotool windowfocus --sync " + window);
     std::mt19937 random(1234);

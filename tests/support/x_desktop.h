@@ -95,6 +95,23 @@ inline std::string AwaitWindow(const std::string& title) {
     return "";
 }
 
+// Waits for a window with the title to be shown for as long as the program
+// pid runs: under ThreadSanitizer on a loaded machine the program takes
+// longer than any fixed wait to open its window, and the test's own
+// timeout bounds the wait. Its id, or "" once the program has ended (the
+// program is not reaped, so its status can still be read).
+inline std::string AwaitWindowOf(pid_t pid, const std::string& title) {
+    for (;;) {
+        for (const std::string& id : WindowsWithTitle(title))
+            if (Output("timeout 5 xwininfo -id " + id).find("IsViewable") != std::string::npos)
+                return id;
+        siginfo_t info = {};
+        if (waitid(P_PID, (id_t)pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0)
+            return "";
+        Pause(50);
+    }
+}
+
 // Types one key (an xdotool key name) into the window.
 inline void PressKey(const std::string& id, const char* key) {
     Output("timeout 5 xdotool windowfocus --sync " + id + " key " + key + " 2>/dev/null");
