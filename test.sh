@@ -84,8 +84,8 @@ resource_spec() {
 
 stage_release_build() { build build "${release_options[@]}"; }
 stage_release_tests() {
-  resource_spec build/cores.json
-  ctest --test-dir build --output-on-failure -j "$jobs" --resource-spec-file build/cores.json
+  resource_spec "$PWD/build/cores.json"
+  ctest --test-dir build --output-on-failure -j "$jobs" --resource-spec-file "$PWD/build/cores.json"
 }
 stage_asan_build() {
   build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMUSICDISC_SANITIZE=address
@@ -157,7 +157,10 @@ start_stage() {
       "stage_$name"
     ) >"$logs/$name.log" 2>&1 </dev/null || status=$?
     # The user and system time of the waited-for processes, in seconds.
-    times | tail -n 1 | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%.0f\n", t }' \
+    # (times itself writes to the file: in a pipe it would count a new
+    # process's children, none.)
+    times >"$logs/$name.times"
+    tail -n 1 "$logs/$name.times" | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%.0f\n", t }' \
       >"$logs/$name.cpu"
     echo "$status" >"$logs/$name.status"
   ) &
