@@ -151,9 +151,17 @@ hold_to_counter() {
     }' | sed "s/^/[$name] /"
   return "${PIPESTATUS[0]}"
 }
-cat "$log/idle" "$log/busy"
+# The findings of each run, the first 20 of them and how many more.
+listed() {
+  awk '/\] at [0-9.]+ s: [0-9]+ pairs (of silence|skipped|repeated)/ { if (++n > 20) next }
+    { print } END { if (n > 20) printf "... and %d more dropouts like these\n", n - 20 }' "$@"
+}
+listed "$log/idle"
+listed "$log/busy"
 if [[ $disc == wine ]]; then
-  cat "$log/idle.counter" "$log/busy.counter" | grep -v '^at ' | sed 's/^/[counter] /'
+  for name in idle busy; do
+    grep -v '^at .* skipped$' "$log/$name.counter" | sed "s/^/[counter beside $name] /"
+  done
   (( idle_status == 0 )) && { hold_to_counter idle || idle_status=1; }
   (( busy_status == 0 )) && { hold_to_counter busy || busy_status=1; }
 fi
