@@ -68,8 +68,11 @@ build() {
 
 # The cores the sound-server runs may take, for ctest's resource allocation
 # (tests/sound_server/CMakeLists.txt): each run takes four core ids and pins
-# itself to them. With fewer than four cores, each core holds several slots
-# and the runs go one after another on the same cores.
+# itself to them. With twelve cores or more the first eight are theirs
+# alone and the other tests run on the rest (other_cores); with fewer than
+# four cores, each core holds several slots and the runs go one after
+# another on the same cores.
+other_cores=
 resource_spec() {
   local cores slots=1 id list=
   IFS=, read -ra cores <<<"$(sed -n 's/^Cpus_allowed_list:\s*//p' /proc/self/status)"
@@ -77,6 +80,10 @@ resource_spec() {
     [[ $id == *-* ]] && cores=("${cores[@]/#$id/}") && cores+=($(seq "${id%-*}" "${id#*-}"))
   done
   read -ra cores <<<"${cores[*]}"
+  if (( ${#cores[@]} >= 12 )); then
+    other_cores=$(IFS=,; echo "${cores[*]:8}")
+    cores=("${cores[@]:0:8}")
+  fi
   (( ${#cores[@]} < 4 )) && slots=$(((4 + ${#cores[@]} - 1) / ${#cores[@]}))
   for id in "${cores[@]}"; do list+="${list:+,}{\"id\":\"$id\",\"slots\":$slots}"; done
   printf '{"version":{"major":1,"minor":0},"local":[{"cores":[%s]}]}\n' "$list" >"$1"
@@ -85,7 +92,8 @@ resource_spec() {
 stage_release_build() { build build "${release_options[@]}"; }
 stage_release_tests() {
   resource_spec "$PWD/build/cores.json"
-  ctest --test-dir build --output-on-failure -j "$jobs" --resource-spec-file "$PWD/build/cores.json"
+  ${other_cores:+taskset -c "$other_cores"} ctest --test-dir build --output-on-failure -j "$jobs" \
+    --resource-spec-file "$PWD/build/cores.json"
 }
 stage_asan_build() {
   build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMUSICDISC_SANITIZE=address
