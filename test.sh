@@ -204,6 +204,7 @@ blocked() {
 }
 # Ends the stages still running when the run is stopped.
 trap 'for p in "${pid[@]}"; do kill -- "-$p" 2>/dev/null || true; done' EXIT
+trap 'exit 143' TERM INT HUP
 set -m
 begin=$(date +%s)
 foreground=
