@@ -22,7 +22,7 @@ play=(
 )
 test=(
   libgtest-dev libgmock-dev libbenchmark-dev            # tests, benchmarks
-  clang libclang-rt-14-dev                # fuzz targets
+  clang libclang-rt-dev                   # fuzz targets (the compiler's own version on each release)
   xvfb xauth xdotool x11-utils            # window tests
   hyperfine clang-format                  # timing, formatting
   util-linux                              # setpriv: a test runs the program without root's file access
