@@ -17,6 +17,9 @@
 #   SECONDS_PLAYED=63  seconds of the track from its start before the jump
 #   MIN_SECONDS=60  the least the first stretch must last
 #   CHECK_OPTIONS  further options of check_recording (--allow-dropouts)
+#   GRAPH_RATE=44100  PipeWire's graph rate (sound_server.sh); at any other
+#               rate the stream is resampled, and the recording is held to
+#               the track through the resampler (check_recording --resampled)
 #   KEEP=1      keeps the scratch directory and prints its path
 #
 # The drive: the track plays from its start for SECONDS_PLAYED s; B jumps to
@@ -75,7 +78,9 @@ finish() {
 trap finish EXIT
 trap 'exit 143' TERM INT
 
-label="$server/$disc${LOAD:+ with $load busy loops on cores $cpus}"
+graph_rate=${GRAPH_RATE:-44100}
+[[ $server == pipewire ]] || graph_rate=44100
+label="$server${GRAPH_RATE:+ at $graph_rate Hz}/$disc${LOAD:+ with $load busy loops on cores $cpus}"
 say() { echo "[$label] $*"; }
 
 start_xvfb
@@ -202,5 +207,6 @@ wall=$(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.3f", b - a }')
 say "recorded $(stat -c %s "$work/recording.raw") bytes in $wall s"
 "$build/check_recording" "$build/mp3decode" "$work/disc/$name" "$work/recording.raw" "$wall" \
   --skip-bytes "$started_bytes" \
-  --min-seconds "${MIN_SECONDS:-60}" ${CHECK_OPTIONS:-} "${stretches[@]}" | sed "s|^|[$label] |"
+  --min-seconds "${MIN_SECONDS:-60}" ${CHECK_OPTIONS:-} \
+  $( ((graph_rate != 44100)) && echo --resampled) "${stretches[@]}" | sed "s|^|[$label] |"
 exit "${PIPESTATUS[0]}"

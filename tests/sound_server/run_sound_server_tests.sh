@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# run_sound_server_tests.sh SERVER DISC BUILD [WINDOWS_BUILD] - the two runs
-# of play_through_server.sh: one with the disc's cores idle (ending in a
-# pause), one with both of its cores kept busy by four loops (ending in the
-# quit's fade-out). With four cores or more they run side by side on
-# separate cores, each with its own sound server and X server.
+# run_sound_server_tests.sh SERVER DISC BUILD [WINDOWS_BUILD] - the runs of
+# play_through_server.sh: one with the disc's cores idle (ending in a pause),
+# one with both of its cores kept busy by four loops (ending in the quit's
+# fade-out), and through PipeWire both endings once more with the graph at
+# its stock 48 kHz. Each run has two cores, its own sound server and X
+# server; as many runs go side by side as there are pairs of cores.
 #
 # Under Wine the disc is held to what Wine gives: Wine's DirectSound and its
 # PulseAudio driver lose sound of their own now and then, even for the
@@ -42,23 +43,30 @@ if (( ${#cores[@]} < 2 )); then
   echo "the busy run needs two cores; this process may use ${#cores[@]}" >&2
   exit 1
 fi
-busy_cores="${cores[0]},${cores[1]}"
+# The runs: the name of each and its settings of play_through_server.sh.
+# Through PipeWire two more with its graph at its stock 48 kHz, as on a
+# desktop: the disc's stream resampled, each fade heard through the resampler.
+runs=("busy:LOAD=4 ENDING=quit" "idle:ENDING=pause")
+if [[ "${1:-}" == pipewire ]]; then
+  runs+=("idle at 48 kHz:GRAPH_RATE=48000 ENDING=pause" "quit at 48 kHz:GRAPH_RATE=48000 ENDING=quit")
+fi
 
+# Each run gets two cores of its own; as many go side by side as there are
+# pairs of cores, the rest after them.
 log=$(mktemp -d)
 trap 'rm -rf "$log"' EXIT
-if (( ${#cores[@]} >= 4 )); then
-  CPUS="${cores[2]},${cores[3]}" ENDING=pause "$here/play_through_server.sh" "$@" \
-    > "$log/idle" 2>&1 &
-  idle=$!
-  CPUS=$busy_cores LOAD=4 ENDING=quit "$here/play_through_server.sh" "$@" > "$log/busy" 2>&1
-  busy_status=$?
-  wait "$idle"
-  idle_status=$?
-else
-  CPUS=$busy_cores ENDING=pause "$here/play_through_server.sh" "$@" > "$log/idle" 2>&1
-  idle_status=$?
-  CPUS=$busy_cores LOAD=4 ENDING=quit "$here/play_through_server.sh" "$@" > "$log/busy" 2>&1
-  busy_status=$?
-fi
-cat "$log/idle" "$log/busy"
-(( idle_status == 0 && busy_status == 0 ))
+pairs=$(( ${#cores[@]} / 2 ))
+status=0
+for ((first = 0; first < ${#runs[@]}; first += pairs)); do
+  pids=()
+  for ((i = first; i < first + pairs && i < ${#runs[@]}; i++)); do
+    pair=$(( i - first ))
+    settings=${runs[i]#*:}
+    env CPUS="${cores[2 * pair]},${cores[2 * pair + 1]}" $settings \
+      "$here/play_through_server.sh" "$@" > "$log/$i" 2>&1 &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+done
+for ((i = 0; i < ${#runs[@]}; i++)); do cat "$log/$i"; done
+exit "$status"
