@@ -79,6 +79,7 @@ trap finish EXIT
 trap 'exit 143' TERM INT
 
 graph_rate=${GRAPH_RATE:-44100}
+resampled=0
 [[ $server == pipewire ]] || graph_rate=44100
 label="$server${GRAPH_RATE:+ at $graph_rate Hz}/$disc${LOAD:+ with $load busy loops on cores $cpus}"
 say() { echo "[$label] $*"; }
@@ -166,7 +167,19 @@ for _ in $(seq 900); do
 done
 sleep 5
 # What the server holds of the disc's stream.
-say "$(pactl list sink-inputs | sed -n 's/^\s*\(Buffer Latency\|Sink Latency\|Sample Specification\): /\1 /p' | tr '\n' ';')"
+say "$(pactl list sink-inputs | sed -n 's/^\s*\(Buffer Latency\|Sink Latency\|Sample Specification\|Resample method\): /\1 /p' | tr '\n' ';')"
+# PulseAudio says whether it resamples the stream. Wine 10's PulseAudio
+# driver hands it a stream it resamples even at the sink's own rate ("speex-
+# float-1" from 44100 Hz to 44100 Hz; dsound_counter.exe shows the same, see
+# wine_counter.sh): then no sample is the track's, and the recording is held
+# through the resampler. A stream it only copies or converts ("n/a", "copy")
+# is held sample for sample.
+resample_method=$(pactl list sink-inputs | sed -n 's/^\s*Resample method: //p' | head -n 1)
+if [[ $server == pulseaudio && -n $resample_method && $resample_method != n/a &&
+      $resample_method != copy ]]; then
+  say "the server resamples the stream ($resample_method): held through the resampler"
+  resampled=1
+fi
 sleep "$((seconds - 5))"
 key b
 sleep 6
@@ -208,5 +221,6 @@ say "recorded $(stat -c %s "$work/recording.raw") bytes in $wall s"
 "$build/check_recording" "$build/mp3decode" "$work/disc/$name" "$work/recording.raw" "$wall" \
   --skip-bytes "$started_bytes" \
   --min-seconds "${MIN_SECONDS:-60}" ${CHECK_OPTIONS:-} \
-  $( ((graph_rate != 44100)) && echo --resampled) "${stretches[@]}" | sed "s|^|[$label] |"
+  $( ((graph_rate != 44100 || resampled)) && echo --resampled) "${stretches[@]}" |
+  sed "s|^|[$label] |"
 exit "${PIPESTATUS[0]}"
