@@ -286,13 +286,16 @@ constexpr double GAIN_SPREAD = 0.03;
 // A way back into the track is looked for this far either way (in pairs):
 // farther than one turn of the disc's ring.
 constexpr int64_t RELOCK_PAIRS = 20000;
+// Past the first loud window, within a quantum or two of the sound's place.
+constexpr int64_t NEAR_PAIRS = 4096;
 // A window is loud enough to lock onto with this much energy (40 per sample).
 constexpr double LOCK_ENERGY = 1600.0 * WINDOW_SAMPLES;
 // Blocks before the difference where a fade-out's start is looked for: the
 // ramp's first frames still pass as the track at a gain within the spread.
 constexpr int64_t FADE_BACK_BLOCKS = 10;
-// Windows of a fade-out's start that must fit.
-constexpr int64_t FADE_PROBE_WINDOWS = 16;
+// Windows of a fade-out's start that must fit (a dropout later in the fade
+// is a finding of its own).
+constexpr int64_t FADE_PROBE_WINDOWS = 4;
 // The track's speed is followed up to this far from the recording's (1 %);
 // the check holds it within 0.5 %.
 constexpr double LARGEST_RATE = 0.01;
@@ -419,17 +422,29 @@ double WindowEnergy(const Samples& recording, int64_t r) {
 bool Relock(const Samples& recording, int64_t from, const Samples& expected, double guess,
             double* rate, int64_t* at, double* t) {
     const int64_t pairs = (int64_t)expected.size() / 2;
+    // The first loud windows (past the one that holds the difference) are
+    // looked for far, the later ones near: where
+    // the track stands if the silence since `from` took its place, or if it
+    // was only put in.
+    int wide = 3;
+    int64_t quiet = 0, counted = from & ~1;
     for (int64_t p = from & ~1; p < from + LOST_SAMPLES; p += WINDOW_SAMPLES / 2) {
         if (p + WINDOW_SAMPLES > (int64_t)recording.size()) return false;
+        for (; counted < p; counted += 2)
+            quiet += std::abs(recording[(size_t)counted]) <= QUIET_RESAMPLED &&
+                     std::abs(recording[(size_t)counted + 1]) <= QUIET_RESAMPLED;
         if (WindowEnergy(recording, p) < LOCK_ENERGY) continue;
-        const int64_t centre = (int64_t)std::llround(guess) + (p - from) / 2;
-        const int64_t lo = std::max<int64_t>(0, centre - RELOCK_PAIRS);
-        const int64_t hi = std::min<int64_t>(pairs - WINDOW_PAIRS, centre + RELOCK_PAIRS);
-        // The offsets where the window correlates well (0.9 and more, a
+        const int64_t centre = (int64_t)std::llround(guess) + (p - from) / 2 - quiet / 2;
+        const int64_t reach = wide > 0 ? RELOCK_PAIRS : NEAR_PAIRS + quiet / 2;
+        wide--;
+        const int64_t lo = std::max<int64_t>(0, centre - reach);
+        const int64_t hi = std::min<int64_t>(pairs - WINDOW_PAIRS, centre + reach);
+        // The offsets where the window's correlation peaks at 0.9 or more (a
         // track's repeated bars as well as the place itself), the nearest
-        // first: the first that fits is taken.
+        // first: the first that fits at the rate followed is taken, else the
+        // best correlated at the rate that fits it.
         const double yy = WindowEnergy(recording, p);
-        std::vector<int64_t> candidates;
+        std::vector<double> correlation((size_t)std::max<int64_t>(0, hi - lo + 1), 0.0);
         for (int64_t j = lo; j <= hi; j++) {
             int64_t xy = 0, xx = 0;
             for (int64_t i = 0; i < WINDOW_SAMPLES; i++) {
@@ -437,21 +452,33 @@ bool Relock(const Samples& recording, int64_t from, const Samples& expected, dou
                 xy += x * recording[(size_t)(p + i)];
                 xx += x * x;
             }
-            if (xy > 0 && (double)xy * (double)xy >= 0.81 * (double)xx * yy)
-                candidates.push_back(j);
+            if (xy > 0 && xx > 0)
+                correlation[(size_t)(j - lo)] = (double)xy * (double)xy / ((double)xx * yy);
         }
-        std::stable_sort(candidates.begin(), candidates.end(), [&](int64_t a, int64_t b) {
+        std::vector<int64_t> peaks;
+        int64_t best = -1;
+        for (int64_t j = lo; j <= hi; j++) {
+            const double c = correlation[(size_t)(j - lo)];
+            if (c < 0.81) continue;
+            if (j > lo && correlation[(size_t)(j - lo - 1)] > c) continue;
+            if (j < hi && correlation[(size_t)(j - lo + 1)] >= c) continue;
+            peaks.push_back(j);
+            if (best < 0 || c > correlation[(size_t)(best - lo)]) best = j;
+        }
+        std::stable_sort(peaks.begin(), peaks.end(), [&](int64_t a, int64_t b) {
             return std::llabs(a - centre) < std::llabs(b - centre);
         });
-        int64_t tried = -1000;
-        for (int64_t j : candidates) {
-            if (std::llabs(j - tried) <= (int64_t)WANDER_PAIRS) continue; // tried with its wander
-            tried = j;
-            double fitted;
-            if (MatchWindowAtSomeRate(recording, p, expected, (double)j, rate, &fitted)) {
+        double fitted;
+        for (int64_t j : peaks) {
+            if (MatchWindow(recording, p, expected, (double)j, *rate, &fitted)) {
                 *at = p, *t = fitted;
                 return true;
             }
+        }
+        if (best >= 0 &&
+            MatchWindowAtSomeRate(recording, p, expected, (double)best, rate, &fitted)) {
+            *at = p, *t = fitted;
+            return true;
         }
     }
     return false;
