@@ -561,6 +561,17 @@ int64_t FadeOutAtResampled(const Samples& recording, int64_t r, const Samples& s
         const int64_t start = r - 2 * std::llround((double)(e - block) / 2 / (1.0 + rate));
         if (block < 0 || start < 0) continue;
         const Samples fade = Smoothed(FadeOut(source, block, frames));
+        // A fade-out ends in silence: the recording must fall quiet by the
+        // time the ramp has ended, or within as long again when dropouts
+        // stretched it (a dropout next to the track is no fade).
+        const int64_t ended =
+            start + 2 * std::llround((double)(fade.size() - SILENCE_SAMPLES) / 2 / (1.0 + rate));
+        bool quiet = ended + WINDOW_SAMPLES > (int64_t)recording.size();
+        for (int64_t q = ended; !quiet && q < ended + (int64_t)fade.size() &&
+                                q + WINDOW_SAMPLES <= (int64_t)recording.size();
+             q += WINDOW_SAMPLES / 2)
+            quiet = WindowEnergy(recording, q) < LOCK_ENERGY;
+        if (!quiet) continue;
         double total = 0, t = fraction;
         bool fits = true;
         for (int64_t k = 0; k < FADE_PROBE_WINDOWS && fits; k++) {
