@@ -296,6 +296,8 @@ constexpr int64_t FADE_BACK_BLOCKS = 10;
 // Windows of a fade-out's start that must fit (a dropout later in the fade
 // is a finding of its own).
 constexpr int64_t FADE_PROBE_WINDOWS = 4;
+// Windows of a fade-out over which the fits of the blocks are compared.
+constexpr int64_t FADE_SCORE_WINDOWS = 64;
 // The track's speed is followed up to this far from the recording's (1 %);
 // the check holds it within 0.5 %.
 constexpr double LARGEST_RATE = 0.01;
@@ -574,15 +576,20 @@ int64_t FadeOutAtResampled(const Samples& recording, int64_t r, const Samples& s
         if (!quiet) continue;
         double total = 0, t = fraction;
         bool fits = true;
-        for (int64_t k = 0; k < FADE_PROBE_WINDOWS && fits; k++) {
+        // The first windows must fit; the block is told by how well the
+        // ramp fits on, where a block's difference in its start grows with
+        // the fall of its level (a window that does not fit, a dropout's,
+        // counts as a whole misfit).
+        for (int64_t k = 0; k < FADE_SCORE_WINDOWS && fits; k++) {
             const int64_t at = start + k * WINDOW_SAMPLES;
             if (at + WINDOW_SAMPLES > (int64_t)recording.size() ||
                 2 * ((int64_t)t + WINDOW_PAIRS + 3) > (int64_t)fade.size())
                 break;
             double fitted, score;
-            fits = MatchWindow(recording, at, fade, t, rate, &fitted, &score);
-            total += score;
-            t = fitted + (double)WINDOW_PAIRS * (1.0 + rate);
+            const bool fitsHere = MatchWindow(recording, at, fade, t, rate, &fitted, &score);
+            if (k < FADE_PROBE_WINDOWS) fits = fitsHere;
+            total += fitsHere ? score : 1.0;
+            t = (fitsHere ? fitted : t) + (double)WINDOW_PAIRS * (1.0 + rate);
         }
         if (fits && (bestBlock < 0 || total < bestScore)) bestBlock = block, bestScore = total;
     }
