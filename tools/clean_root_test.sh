@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# clean_root_test.sh [--package] [ROOT] - makes a minimal Debian 12 root with
+# clean_root_test.sh [--package] [RELEASE] [ROOT] - makes a minimal Debian root
+# of RELEASE (bookworm, Debian 12, the default; or trixie, Debian 13) with
 # debootstrap (in ROOT, which must not exist yet; a new directory under
 # /var/tmp by default), binds /proc, /dev and /sys, and then
 #
 #   (no option)  shows that the README's test command passes on a fresh
-#                Debian 12: clones the committed repository into the root and
-#                runs ./test.sh inside with chroot;
+#                Debian of that release: clones the committed repository into
+#                the root and runs ./test.sh inside with chroot;
 #   --package    shows that the .deb installs, runs and goes away on a fresh
-#                Debian 12: copies dist/musicdisc_*.deb (made by
+#                Debian of that release: copies dist/musicdisc_*.deb (made by
 #                tools/package.sh) and a short made track into the root and
 #                runs tools/package_checks.sh there (apt-get install ./DEB,
 #                menu entry and icons, the installed disc under Xvfb without
@@ -48,6 +49,16 @@ if [[ "${1:-}" == --package ]]; then
   fi
 fi
 
+release=bookworm
+case "${1:-}" in
+  bookworm | trixie)
+    release=$1
+    shift
+    ;;
+esac
+declare -A release_names=([bookworm]="Debian 12" [trixie]="Debian 13")
+release_name=${release_names[$release]}
+
 root=${1:-}
 if [[ -z "$root" ]]; then
   root=$(mktemp -d /var/tmp/musicdisc-root.XXXXXX)
@@ -76,8 +87,8 @@ trap finish EXIT
 trap 'exit 143' TERM INT
 
 started=$(date +%s)
-echo "== debootstrap --variant=minbase bookworm $root ($mirror)"
-debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log" 2>&1 || {
+echo "== debootstrap --variant=minbase $release $root ($mirror)"
+debootstrap --variant=minbase "$release" "$root" "$mirror" >"$root.debootstrap.log" 2>&1 || {
   tail -n 30 "$root.debootstrap.log"
   rm -f "$root.debootstrap.log"
   exit 1
@@ -101,7 +112,7 @@ if [[ "$mode" == package ]]; then
     /bin/bash /tmp/package_checks.sh "/tmp/$(basename "$deb")" /tmp/track.mp3
   # The installed disc's window, when SCREENSHOT names a file for it (XWD).
   [[ -n "${SCREENSHOT:-}" ]] && cp "$root/tmp/installed-disc.xwd" "$SCREENSHOT"
-  echo "== the package passed in a clean Debian 12 root in $(( ($(date +%s) - started) / 60 )) min"
+  echo "== the package passed in a clean $release_name root in $(( ($(date +%s) - started) / 60 )) min"
   exit 0
 fi
 
@@ -113,4 +124,4 @@ chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   ${FUZZ_SECONDS:+FUZZ_SECONDS=$FUZZ_SECONDS} \
   /bin/bash -c 'cd /root/musicdisc && ./test.sh'
-echo "== the test command passed in a clean Debian 12 root in $(( ($(date +%s) - started) / 60 )) min"
+echo "== the test command passed in a clean $release_name root in $(( ($(date +%s) - started) / 60 )) min"

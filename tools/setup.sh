@@ -22,7 +22,7 @@ play=(
 )
 test=(
   libgtest-dev libgmock-dev libbenchmark-dev            # tests, benchmarks
-  clang libclang-rt-14-dev                # fuzz targets
+  clang libclang-rt-dev                   # fuzz targets (the compiler's own version on each release)
   xvfb xauth xdotool x11-utils            # window tests
   hyperfine clang-format                  # timing, formatting
   util-linux                              # setpriv: a test runs the program without root's file access
@@ -34,6 +34,14 @@ test=(
   pipewire pipewire-bin wireplumber pipewire-pulse      # the same through PipeWire
   dpkg-dev fakeroot lintian zip           # the packages (tools/package.sh)
 )
+# The Wayland session tests (a headless sway with XWayland, a virtual pointer
+# of the tests' own over libwayland-client) run where SDL's Wayland driver is
+# sound, from Debian 13 on; Debian 12's SDL 2.26 crashed in it, so there they
+# say what they need and stand aside.
+release=$(sed -n 's/^VERSION_ID="\{0,1\}\([0-9]*\).*/\1/p' /etc/os-release 2>/dev/null || true)
+if [[ -n "$release" ]] && ((release >= 13)); then
+  test+=(sway xwayland grim wtype jq libwayland-dev)
+fi
 case "$mode" in
   play) packages=("${play[@]}") ;;
   test) packages=("${play[@]}" "${test[@]}") ;;

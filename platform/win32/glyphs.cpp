@@ -121,8 +121,10 @@ int32_t GetGlyphCoverage(PlatformGlyphFont* font, unsigned char c, double scale,
         CopyMetrics(gdi, metrics);
         return (int32_t)size;
     }
-    DWORD result =
-        GetGlyphOutlineA(font->dc, c, GGO_GRAY8_BITMAP, &gdi, bufferBytes, buffer, &matrix);
+    // GDI is told the glyph's own size, and only once the buffer is known to
+    // hold it: a length beyond the memory behind it is never passed on.
+    if (size > bufferBytes) return -1;
+    DWORD result = GetGlyphOutlineA(font->dc, c, GGO_GRAY8_BITMAP, &gdi, size, buffer, &matrix);
     if (result == GDI_ERROR || result > 0x7FFFFFFF) return -1;
     CopyMetrics(gdi, metrics);
     return (int32_t)result;

@@ -30,11 +30,27 @@
 // finding, the first stretch lasts at least --min-seconds, and the recording
 // and the wall time agree within 0.5 %.
 //
+// With --resampled the sound went through a resampler on its way (a
+// PipeWire graph at 48 kHz, a mixer at another rate): no sample is the
+// track's any more, so the recording is held to it in windows of 512 pairs
+// instead. In each window the track is resampled to meet the recording (a
+// cubic interpolation at the fractional offset that fits best, within two
+// pairs of the last window's) and must match it within -20 dB of its
+// energy, at a gain within 3 %; a window that does not is a difference as
+// above (a gap, a jump, sound that is not the track), and a fade-out is
+// found at the block whose ramp fits best. The offset may wander as a
+// resampler's does, but the track heard must keep the recording's speed
+// within 0.5 %.
+//
 // With --counter it reads instead the count that dsound_counter plays.
 //
 // usage: check_recording MP3DECODE TRACK.mp3 RECORDING.raw WALL_SECONDS
 //                        [--min-seconds S] [--skip-bytes N] [--allow-dropouts]
+<<<<<<< HEAD
 //                        [--max-jump PAIRS] [--rate HZ] STRETCH...
+=======
+//                        [--max-jump PAIRS] [--resampled] STRETCH...
+>>>>>>> trixie
 //        check_recording --counter RECORDING.raw
 // --skip-bytes: bytes recorded before the wall clock started.
 // --allow-dropouts: findings are listed but do not fail the check, except a
@@ -150,11 +166,22 @@ struct Reader {
     int64_t at;                    // the next sample to read
     std::vector<Finding> findings; // everything found so far
     double trackSeconds;           // track heard, in seconds of the stretches
+    double fraction;               // --resampled: the offset's part of a pair, past `at`
+    double rate;                   // --resampled: the track's pairs per recorded pair, less 1
+    double drift;                  // --resampled: pairs of track heard beyond those recorded
+    const Samples* smoothed;       // --resampled: the recording, Smoothed
 };
 
-// The first index from `from` on where the samples are not 0, or the end.
+// --resampled: the recording passed through a resampler.
+bool Resampled = false;
+// Samples this close to 0 are silence after a resampler (its rounding and
+// dither, below -72 dB).
+constexpr int QUIET_RESAMPLED = 8;
+
+// The first index from `from` on where the samples are not silence, or the end.
 int64_t FirstSound(const Samples& s, int64_t from) {
-    while (from < (int64_t)s.size() && s[(size_t)from] == 0) from++;
+    const int quiet = Resampled ? QUIET_RESAMPLED : 0;
+    while (from < (int64_t)s.size() && std::abs(s[(size_t)from]) <= quiet) from++;
     return from;
 }
 
@@ -245,6 +272,335 @@ int64_t FadeOutAt(const Samples& recording, int64_t r, const Samples& source, in
     return -1;
 }
 
+// >> Through a resampler (--resampled)
+
+// Pairs of one window of the comparison.
+constexpr int64_t WINDOW_PAIRS = 512;
+constexpr int64_t WINDOW_SAMPLES = 2 * WINDOW_PAIRS;
+// How far (in pairs) the offset may move from one window to the next, and
+// the finest step it is fitted in.
+constexpr double WANDER_PAIRS = 2.0;
+constexpr double FIT_STEP = 0.125;
+// A window matches when what is left once the track is taken away holds at
+// most this share of the track's energy (-20 dB), plus a floor of 4 (of
+// 32768) per sample for a quiet passage's rounding.
+constexpr double RESIDUAL_SHARE = 0.01;
+constexpr double FLOOR = 16.0 * WINDOW_SAMPLES;
+// The path's gain may differ from 1 by this much (a fade's ramp may not).
+constexpr double GAIN_SPREAD = 0.03;
+// A way back into the track is looked for this far either way (in pairs):
+// farther than one turn of the disc's ring.
+constexpr int64_t RELOCK_PAIRS = 20000;
+// Past the first loud window, within a quantum or two of the sound's place.
+constexpr int64_t NEAR_PAIRS = 4096;
+// A window is loud enough to lock onto with this much energy (40 per sample).
+constexpr double LOCK_ENERGY = 1600.0 * WINDOW_SAMPLES;
+// Blocks before the difference where a fade-out's start is looked for: the
+// ramp's first frames still pass as the track at a gain within the spread.
+constexpr int64_t FADE_BACK_BLOCKS = 10;
+// Windows of a fade-out's start that must fit (a dropout later in the fade
+// is a finding of its own).
+constexpr int64_t FADE_PROBE_WINDOWS = 4;
+// Windows of a fade-out over which the fits of the blocks are compared.
+constexpr int64_t FADE_SCORE_WINDOWS = 64;
+// The track's speed is followed up to this far from the recording's (1 %);
+// the check holds it within 0.5 %.
+constexpr double LARGEST_RATE = 0.01;
+constexpr double RATE_STEP = 0.0005;
+
+// x with what lies above a quarter of the rate damped (a binomial filter
+// over five pairs, twice): there a resampler's and the comparison's own
+// interpolation differ most, while gaps, jumps and ramps are all still heard.
+Samples Smoothed(const Samples& x) {
+    Samples in = x, out(x.size());
+    for (int pass = 0; pass < 2; pass++) {
+        const int64_t n = (int64_t)in.size();
+        for (int64_t i = 0; i < n; i++) {
+            auto at = [&](int64_t j) { return j >= 0 && j < n ? (int32_t)in[(size_t)j] : 0; };
+            out[(size_t)i] =
+                (int16_t)((at(i - 4) + 4 * at(i - 2) + 6 * at(i) + 4 * at(i + 2) + at(i + 4) + 8) >>
+                          4);
+        }
+        std::swap(in, out);
+    }
+    return in;
+}
+
+// Sample c of pair i, 0 outside.
+double PairSample(const Samples& x, int64_t i, int c) {
+    return i >= 0 && 2 * i + 1 < (int64_t)x.size() ? x[(size_t)(2 * i + c)] : 0.0;
+}
+
+// x resampled at the fractional pair position t, channel c (a cubic through
+// the four pairs around it).
+double Interpolated(const Samples& x, double t, int c) {
+    const double whole = std::floor(t);
+    const int64_t i = (int64_t)whole;
+    const double f = t - whole;
+    const double b = PairSample(x, i, c);
+    if (f == 0) return b;
+    const double a = PairSample(x, i - 1, c), d = PairSample(x, i + 1, c),
+                 e = PairSample(x, i + 2, c);
+    return b + 0.5 * f * (d - a + f * (2 * a - 5 * b + 4 * d - e + f * (3 * (b - d) + e - a)));
+}
+
+// How the recording's window at r fits expected resampled from pair t on,
+// moving 1 + rate pairs of it a recorded pair: what is left once the track
+// (at the best gain within the spread) is taken away, and the track's energy.
+struct WindowFit {
+    double residual;
+    double energy;
+};
+
+WindowFit FitWindow(const Samples& recording, int64_t r, const Samples& expected, double t,
+                    double rate) {
+    double xx = 0, xy = 0, yy = 0;
+    for (int64_t k = 0; k < WINDOW_PAIRS; k++) {
+        const double at = t + (double)k * (1.0 + rate);
+        for (int c = 0; c < 2; c++) {
+            const double x = Interpolated(expected, at, c);
+            const double y = recording[(size_t)(r + 2 * k + c)];
+            xx += x * x, xy += x * y, yy += y * y;
+        }
+    }
+    double gain = xx > 0 ? xy / xx : 1.0;
+    gain = std::clamp(gain, 1.0 - GAIN_SPREAD, 1.0 + GAIN_SPREAD);
+    return {yy - 2 * gain * xy + gain * gain * xx, xx};
+}
+
+bool Fits(const WindowFit& fit) {
+    return fit.residual <= RESIDUAL_SHARE * fit.energy + FLOOR;
+}
+
+// The offset within WANDER_PAIRS of t where the recording's window at r fits
+// expected best, in whole pairs and then in FIT_STEP; true when it fits there.
+bool MatchWindow(const Samples& recording, int64_t r, const Samples& expected, double t,
+                 double rate, double* fitted, double* score = nullptr) {
+    double best = t, bestResidual = -1;
+    WindowFit bestFit = {0, 0};
+    auto consider = [&](double at) {
+        WindowFit fit = FitWindow(recording, r, expected, at, rate);
+        if (bestResidual < 0 || fit.residual < bestResidual)
+            best = at, bestResidual = fit.residual, bestFit = fit;
+    };
+    // The last offset first: a silent window fits everywhere alike and
+    // keeps it.
+    consider(t);
+    for (double at = t - WANDER_PAIRS; at <= t + WANDER_PAIRS; at += 1.0)
+        if (at != t) consider(at);
+    const double whole = best;
+    for (double at = whole - 0.5 + FIT_STEP; at < whole + 0.5; at += FIT_STEP)
+        if (at != whole && std::fabs(at - t) <= WANDER_PAIRS) consider(at);
+    *fitted = best;
+    if (score) *score = bestFit.residual / (bestFit.energy + FLOOR);
+    return Fits(bestFit);
+}
+
+// MatchWindow at the rate followed so far or, when the window does not fit
+// there, at the rate within LARGEST_RATE that fits it (the track at another
+// speed, or a resampler's own); true with that rate.
+bool MatchWindowAtSomeRate(const Samples& recording, int64_t r, const Samples& expected, double t,
+                           double* rate, double* fitted) {
+    if (MatchWindow(recording, r, expected, t, *rate, fitted)) return true;
+    double bestScore = -1, bestFitted = t, bestRate = *rate;
+    for (double other = -LARGEST_RATE; other <= LARGEST_RATE + 1e-9; other += RATE_STEP) {
+        double at, score;
+        if (MatchWindow(recording, r, expected, t, other, &at, &score) &&
+            (bestScore < 0 || score < bestScore))
+            bestScore = score, bestFitted = at, bestRate = other;
+    }
+    if (bestScore < 0) return false;
+    *rate = bestRate, *fitted = bestFitted;
+    return true;
+}
+
+// Energy of the recording's window at r.
+double WindowEnergy(const Samples& recording, int64_t r) {
+    double yy = 0;
+    for (int64_t i = 0; i < WINDOW_SAMPLES; i++)
+        yy += (double)recording[(size_t)(r + i)] * recording[(size_t)(r + i)];
+    return yy;
+}
+
+// Where the recording, from the sample `from` on, is the track again near
+// pair `guess` of expected (which moves on with the recording): the first
+// loud window within LOST_SAMPLES whose best correlation within
+// RELOCK_PAIRS fits. True with its recording sample and pair position.
+bool Relock(const Samples& recording, int64_t from, const Samples& expected, double guess,
+            double* rate, int64_t* at, double* t) {
+    const int64_t pairs = (int64_t)expected.size() / 2;
+    // The first loud windows (past the one that holds the difference) are
+    // looked for far, the later ones near: where
+    // the track stands if the silence since `from` took its place, or if it
+    // was only put in.
+    int wide = 3;
+    int64_t quiet = 0, counted = from & ~1;
+    for (int64_t p = from & ~1; p < from + LOST_SAMPLES; p += WINDOW_SAMPLES / 2) {
+        if (p + WINDOW_SAMPLES > (int64_t)recording.size()) return false;
+        for (; counted < p; counted += 2)
+            quiet += std::abs(recording[(size_t)counted]) <= QUIET_RESAMPLED &&
+                     std::abs(recording[(size_t)counted + 1]) <= QUIET_RESAMPLED;
+        if (WindowEnergy(recording, p) < LOCK_ENERGY) continue;
+        const int64_t centre = (int64_t)std::llround(guess) + (p - from) / 2 - quiet / 2;
+        const int64_t reach = wide > 0 ? RELOCK_PAIRS : NEAR_PAIRS + quiet / 2;
+        wide--;
+        const int64_t lo = std::max<int64_t>(0, centre - reach);
+        const int64_t hi = std::min<int64_t>(pairs - WINDOW_PAIRS, centre + reach);
+        // The offsets where the window's correlation peaks at 0.9 or more (a
+        // track's repeated bars as well as the place itself), the nearest
+        // first: the first that fits at the rate followed is taken, else the
+        // best correlated at the rate that fits it.
+        const double yy = WindowEnergy(recording, p);
+        std::vector<double> correlation((size_t)std::max<int64_t>(0, hi - lo + 1), 0.0);
+        for (int64_t j = lo; j <= hi; j++) {
+            int64_t xy = 0, xx = 0;
+            for (int64_t i = 0; i < WINDOW_SAMPLES; i++) {
+                const int64_t x = expected[(size_t)(2 * j + i)];
+                xy += x * recording[(size_t)(p + i)];
+                xx += x * x;
+            }
+            if (xy > 0 && xx > 0)
+                correlation[(size_t)(j - lo)] = (double)xy * (double)xy / ((double)xx * yy);
+        }
+        std::vector<int64_t> peaks;
+        int64_t best = -1;
+        for (int64_t j = lo; j <= hi; j++) {
+            const double c = correlation[(size_t)(j - lo)];
+            if (c < 0.81) continue;
+            if (j > lo && correlation[(size_t)(j - lo - 1)] > c) continue;
+            if (j < hi && correlation[(size_t)(j - lo + 1)] >= c) continue;
+            peaks.push_back(j);
+            if (best < 0 || c > correlation[(size_t)(best - lo)]) best = j;
+        }
+        std::stable_sort(peaks.begin(), peaks.end(), [&](int64_t a, int64_t b) {
+            return std::llabs(a - centre) < std::llabs(b - centre);
+        });
+        double fitted;
+        for (int64_t j : peaks) {
+            if (MatchWindow(recording, p, expected, (double)j, *rate, &fitted)) {
+                *at = p, *t = fitted;
+                return true;
+            }
+        }
+        if (best >= 0 &&
+            MatchWindowAtSomeRate(recording, p, expected, (double)best, rate, &fitted)) {
+            *at = p, *t = fitted;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Follow through a resampler: the recording window by window against
+// expected, the offset carried from one to the next; as Follow otherwise.
+template <typename Stop>
+int64_t FollowResampled(Reader* reader, const Samples& track, int64_t e, Stop stop) {
+    // Compared Smoothed; silence is told from the recording itself.
+    const Samples& raw = *reader->recording;
+    const Samples& recording = *reader->smoothed;
+    const Samples expected = Smoothed(track);
+    int64_t& r = reader->at;
+    r &= ~1;
+    double t = (double)(e / 2) + reader->fraction;
+    auto end = [&]() {
+        const int64_t whole = std::llround(t);
+        reader->fraction = t - (double)whole;
+        return 2 * whole;
+    };
+    for (;;) {
+        for (;;) {
+            if (r + WINDOW_SAMPLES > (int64_t)recording.size()) {
+                r = (int64_t)recording.size();
+                return end();
+            }
+            if (2 * ((int64_t)t + WINDOW_PAIRS + 3) > (int64_t)expected.size()) return end();
+            double fitted;
+            const double previousRate = reader->rate;
+            if (!MatchWindowAtSomeRate(recording, r, expected, t, &reader->rate, &fitted)) break;
+            // The track moved on by the window and the offset's wander; a
+            // wander kept one way is followed as a rate.
+            const double advance = (double)WINDOW_PAIRS * (1.0 + reader->rate);
+            reader->drift += fitted - t + advance - (double)WINDOW_PAIRS;
+            if (reader->rate == previousRate)
+                reader->rate = std::clamp(reader->rate + 0.5 * (fitted - t) / (double)WINDOW_PAIRS,
+                                          -LARGEST_RATE, LARGEST_RATE);
+            t = fitted + advance;
+            r += WINDOW_SAMPLES;
+            reader->trackSeconds += Seconds(WINDOW_SAMPLES);
+        }
+        if (stop(r, 2 * std::llround(t))) return end();
+        const int64_t resumed = FirstSound(raw, r);
+        int64_t p = 0;
+        double found = 0;
+        if (!Relock(recording, std::max(resumed, r + WINDOW_SAMPLES / 4), expected, t,
+                    &reader->rate, &p, &found)) {
+            if (FirstSound(raw, std::max(resumed, r + WINDOW_SAMPLES)) + WINDOW_SAMPLES >
+                (int64_t)recording.size()) {
+                r = (int64_t)recording.size(); // silence or a few stray samples to the end
+                return end();
+            }
+            reader->findings.push_back({r, (resumed - r) / 2, 0, true});
+            return -1;
+        }
+        int64_t silence = 0;
+        for (int64_t i = r; i < p; i += 2)
+            silence += std::abs(raw[(size_t)i]) <= QUIET_RESAMPLED &&
+                       std::abs(raw[(size_t)i + 1]) <= QUIET_RESAMPLED;
+        // As sample for sample: the pairs of track skipped (or repeated),
+        // silence that took the track's place counted as skipped.
+        const int64_t jump = std::llround(found - t - (double)(p - r) / 2) + silence;
+        reader->findings.push_back({r, silence, std::llabs(jump) <= 2 ? 0 : jump, false});
+        reader->trackSeconds += Seconds(p - r);
+        r = p, t = found;
+    }
+}
+
+// FadeOutAt through a resampler: of the blocks up to FADE_BACK_BLOCKS
+// before e, the one whose fade-out fits the recording best over its first
+// FADE_PROBE_WINDOWS windows, every one of them fitting; or -1.
+int64_t FadeOutAtResampled(const Samples& recording, int64_t r, const Samples& source, int64_t e,
+                           int frames, double fraction, double rate) {
+    int64_t bestBlock = -1;
+    double bestScore = 0;
+    for (int64_t back = 0; back <= FADE_BACK_BLOCKS; back++) {
+        const int64_t block = (e / BLOCK_SAMPLES - back) * BLOCK_SAMPLES;
+        // The recording took (e - block) / (1 + rate) samples for the track's (e - block).
+        const int64_t start = r - 2 * std::llround((double)(e - block) / 2 / (1.0 + rate));
+        if (block < 0 || start < 0) continue;
+        const Samples fade = Smoothed(FadeOut(source, block, frames));
+        // A fade-out ends in silence: the recording must fall quiet by the
+        // time the ramp has ended, or within as long again when dropouts
+        // stretched it (a dropout next to the track is no fade).
+        const int64_t ended =
+            start + 2 * std::llround((double)(fade.size() - SILENCE_SAMPLES) / 2 / (1.0 + rate));
+        bool quiet = ended + WINDOW_SAMPLES > (int64_t)recording.size();
+        for (int64_t q = ended; !quiet && q < ended + (int64_t)fade.size() &&
+                                q + WINDOW_SAMPLES <= (int64_t)recording.size();
+             q += WINDOW_SAMPLES / 2)
+            quiet = WindowEnergy(recording, q) < LOCK_ENERGY;
+        if (!quiet) continue;
+        double total = 0, t = fraction;
+        bool fits = true;
+        // The first windows must fit; the block is told by how well the
+        // ramp fits on, where a block's difference in its start grows with
+        // the fall of its level (a window that does not fit, a dropout's,
+        // counts as a whole misfit).
+        for (int64_t k = 0; k < FADE_SCORE_WINDOWS && fits; k++) {
+            const int64_t at = start + k * WINDOW_SAMPLES;
+            if (at + WINDOW_SAMPLES > (int64_t)recording.size() ||
+                2 * ((int64_t)t + WINDOW_PAIRS + 3) > (int64_t)fade.size())
+                break;
+            double fitted, score;
+            const bool fitsHere = MatchWindow(recording, at, fade, t, rate, &fitted, &score);
+            if (k < FADE_PROBE_WINDOWS) fits = fitsHere;
+            total += fitsHere ? score : 1.0;
+            t = (fitsHere ? fitted : t) + (double)WINDOW_PAIRS * (1.0 + rate);
+        }
+        if (fits && (bestBlock < 0 || total < bestScore)) bestBlock = block, bestScore = total;
+    }
+    return bestBlock;
+}
+
 // One stretch from the command line.
 struct Stretch {
     bool play;      // play (true) or fade (false)
@@ -303,7 +659,7 @@ int main(int argc, char** argv) {
         return CheckCounter(SamplesOf(ReadFile(argv[2])));
     if (argc < 6) {
         fprintf(stderr, "usage: check_recording MP3DECODE TRACK.mp3 RECORDING.raw WALL_SECONDS "
-                        "[--min-seconds S] [--skip-bytes N] [--allow-dropouts] "
+                        "[--min-seconds S] [--skip-bytes N] [--allow-dropouts] [--resampled] "
                         "play:FRAME[:FADE_IN] fade:FRAMES "
                         "...\n");
         return 2;
@@ -322,8 +678,13 @@ int main(int argc, char** argv) {
             skipBytes = atoll(argv[++i]);
         } else if (arg == "--max-jump" && i + 1 < argc) {
             maxJump = atoll(argv[++i]);
+<<<<<<< HEAD
         } else if (arg == "--rate" && i + 1 < argc) {
             Rate = atof(argv[++i]);
+=======
+        } else if (arg == "--resampled") {
+            Resampled = true;
+>>>>>>> trixie
         } else if (arg == "--allow-dropouts") {
             allowDropouts = true;
         } else if (arg.rfind("play:", 0) == 0) {
@@ -346,7 +707,13 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    Reader reader = {&recording, 0, {}, 0};
+    const Samples smoothed = Resampled ? Smoothed(recording) : Samples();
+    Reader reader = {&recording, 0, {}, 0, 0, 0, 0, &smoothed};
+    // The recording followed against x from index `from` on, sample for
+    // sample or through a resampler.
+    auto follow = [&](const Samples& x, int64_t from, auto stop) {
+        return Resampled ? FollowResampled(&reader, x, from, stop) : Follow(&reader, x, from, stop);
+    };
     bool ok = true;
     double firstStretchSeconds = 0;
     Samples source;   // the decoded track of the current play stretch
@@ -392,12 +759,31 @@ int main(int argc, char** argv) {
                        k + 1, Seconds(found - sounds), Seconds(found - want));
                 sounds = found;
             }
+            if (Resampled) {
+                // The first loud window is locked onto: a resampler's delay
+                // and ringing move the first sound by a few pairs.
+                int64_t at = 0;
+                double t = 0;
+                if (!Relock(smoothed, heard, Smoothed(expected), (double)(sounds / 2), &reader.rate,
+                            &at, &t)) {
+                    printf("stretch %zu (play from frame %d): the track not found after %.3f s\n",
+                           k + 1, s.frame, Seconds(heard));
+                    ok = false;
+                    break;
+                }
+                reader.at = at;
+                sounds = 2 * std::llround(t);
+                reader.fraction = t - std::llround(t);
+                reader.trackSeconds += Seconds(at - heard);
+            }
             bool fadeNext = k + 1 < stretches.size() && !stretches[k + 1].play;
             int fadeFrames = fadeNext ? stretches[k + 1].frames : 0;
             int64_t fadeBlock = -1;
-            e = Follow(&reader, expected, sounds, [&](int64_t r, int64_t at) {
+            e = follow(expected, sounds, [&](int64_t r, int64_t at) {
                 if (!fadeNext) return false;
-                fadeBlock = FadeOutAt(recording, r, source, at, fadeFrames);
+                fadeBlock = Resampled ? FadeOutAtResampled(smoothed, r, source, at, fadeFrames,
+                                                           reader.fraction, reader.rate)
+                                      : FadeOutAt(recording, r, source, at, fadeFrames);
                 return fadeBlock >= 0;
             });
             double seconds = Seconds(reader.at - begin);
@@ -411,10 +797,13 @@ int main(int argc, char** argv) {
                     printf("stretch %zu: no fade-out over %d frames found\n", k + 2, fadeFrames);
                     ok = false;
                 } else {
-                    reader.at -= e - fadeBlock;
+                    reader.at -=
+                        Resampled
+                            ? 2 * std::llround((double)(e - fadeBlock) / 2 / (1.0 + reader.rate))
+                            : e - fadeBlock;
                     printf("stretch %zu: fade-out over %d frames at %.3f s, then silence\n", k + 2,
                            fadeFrames, Seconds(reader.at));
-                    if (Follow(&reader, FadeOut(source, fadeBlock, fadeFrames), 0,
+                    if (follow(FadeOut(source, fadeBlock, fadeFrames), 0,
                                [](int64_t, int64_t) { return false; }) < 0)
                         ok = false;
                 }
@@ -435,6 +824,18 @@ int main(int argc, char** argv) {
     size_t dropouts = reader.findings.size();
     printf("heard: %.3f s of track in %.3f s of recording (%.3f s of wall time); %zu dropouts\n",
            reader.trackSeconds, recorded, wall, dropouts);
+    // Through a resampler the offset wanders; a steady wander one way is the
+    // track played at another speed.
+    if (Resampled) {
+        const double speed =
+            reader.trackSeconds > 0 ? 1.0 + reader.drift / (reader.trackSeconds * RATE) : 1.0;
+        printf("through a resampler: the offset wandered %.1f pairs in all (speed %.5f)\n",
+               reader.drift, speed);
+        if (std::fabs(speed - 1.0) > 0.005) {
+            printf("the track was heard at another speed (more than 0.5 %% off)\n");
+            ok = false;
+        }
+    }
     if (firstStretchSeconds < minSeconds) {
         printf("the first stretch lasted %.3f s, less than %.1f s\n", firstStretchSeconds,
                minSeconds);

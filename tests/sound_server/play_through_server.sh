@@ -22,6 +22,10 @@
 #   TRACK_RATE=44100  the track's sampling rate: at 48000 or 32000 the made
 #               track is encoded again at that rate (lame), and the server's
 #               sink runs at it
+#   GRAPH_RATE  PipeWire's graph rate (sound_server.sh; the track's rate by
+#               default); at any other rate the stream is resampled, and the
+#               recording is held to the track through the resampler
+#               (check_recording --resampled)
 #   KEEP=1      keeps the scratch directory and prints its path
 #
 # The drive: the track plays from its start for SECONDS_PLAYED s; B jumps to
@@ -82,7 +86,10 @@ finish() {
 trap finish EXIT
 trap 'exit 143' TERM INT
 
-label="$server/$disc${LOAD:+ with $load busy loops on cores $cpus}${TRACK_RATE:+ at $track_rate Hz}"
+graph_rate=${GRAPH_RATE:-$track_rate}
+resampled=0
+[[ $server == pipewire ]] || graph_rate=$track_rate
+label="$server${GRAPH_RATE:+ at a $graph_rate Hz graph}/$disc${LOAD:+ with $load busy loops on cores $cpus}${TRACK_RATE:+ at $track_rate Hz}"
 say() { echo "[$label] $*"; }
 
 start_xvfb
@@ -180,7 +187,19 @@ for _ in $(seq 900); do
 done
 sleep 5
 # What the server holds of the disc's stream.
-say "$(pactl list sink-inputs | sed -n 's/^\s*\(Buffer Latency\|Sink Latency\|Sample Specification\): /\1 /p' | tr '\n' ';')"
+say "$(pactl list sink-inputs | sed -n 's/^\s*\(Buffer Latency\|Sink Latency\|Sample Specification\|Resample method\): /\1 /p' | tr '\n' ';')"
+# PulseAudio says whether it resamples the stream. Wine 10's PulseAudio
+# driver hands it a stream it resamples even at the sink's own rate ("speex-
+# float-1" from 44100 Hz to 44100 Hz; dsound_counter.exe shows the same, see
+# wine_counter.sh): then no sample is the track's, and the recording is held
+# through the resampler. A stream it only copies or converts ("n/a", "copy")
+# is held sample for sample.
+resample_method=$(pactl list sink-inputs | sed -n 's/^\s*Resample method: //p' | head -n 1)
+if [[ $server == pulseaudio && -n $resample_method && $resample_method != n/a &&
+      $resample_method != copy ]]; then
+  say "the server resamples the stream ($resample_method): held through the resampler"
+  resampled=1
+fi
 sleep "$((seconds - 5))"
 key b
 sleep 6
@@ -221,5 +240,7 @@ wall=$(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.3f", b - a }')
 say "recorded $(stat -c %s "$work/recording.raw") bytes in $wall s"
 "$build/check_recording" "$build/mp3decode" "$work/disc/$name" "$work/recording.raw" "$wall" \
   --skip-bytes "$started_bytes" \
-  --min-seconds "${MIN_SECONDS:-60}" --rate "$track_rate" ${CHECK_OPTIONS:-} "${stretches[@]}" | sed "s|^|[$label] |"
+  --min-seconds "${MIN_SECONDS:-60}" --rate "$track_rate" ${CHECK_OPTIONS:-} \
+  $( ((graph_rate != track_rate || resampled)) && echo --resampled) "${stretches[@]}" |
+  sed "s|^|[$label] |"
 exit "${PIPESTATUS[0]}"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# run_sound_server_tests.sh SERVER DISC BUILD [WINDOWS_BUILD] - the two runs
-# of play_through_server.sh: one with the disc's cores idle (ending in a
-# pause), one with both of its cores kept busy by four loops (ending in the
-# quit's fade-out). With four cores or more they run side by side on
-# separate cores, each with its own sound server and X server.
+# run_sound_server_tests.sh SERVER DISC BUILD [WINDOWS_BUILD] - the runs of
+# play_through_server.sh: one with the disc's cores idle (ending in a pause),
+# one with both of its cores kept busy by four loops (ending in the quit's
+# fade-out), side by side on separate cores with four cores or more; then
+# shorter runs of tracks at 48 and 32 kHz and, through PipeWire, both endings
+# once more with the graph at its stock 48 kHz, two at a time. Each run has
+# two cores, its own sound server and X server.
 #
 # Under Wine the disc is held to what Wine gives: Wine's DirectSound and its
 # PulseAudio driver lose sound of their own now and then, even for the
@@ -99,29 +101,39 @@ else
   LOAD=4 ENDING=quit run busy "$busy_cores" "$@"
 fi
 idle_status=$(cat "$log/idle.status") busy_status=$(cat "$log/busy.status")
-# Tracks at the other rates the disc plays, 48000 and 32000 Hz, with the
-# server's sink at the track's rate: a shorter run each (20 s, then the jump
-# and the pause), side by side where there are cores for both. The recording
-# must be the decoder's output at the track's own speed: played at 44100 Hz,
-# a 48 kHz track lasted 8.8 % longer than the wall clock. Made for the Linux
-# program only: under Wine the disc's rate reaches Wine's mixer, which
-# resamples (the Wine runs are held to what Wine gives).
-rate_status=0
+# Shorter runs (20 s, then the jump and the pause; the 48 kHz graph's also
+# with the quit's fade), two at a time on the first four cores:
+# - tracks at the other rates the disc plays, 48000 and 32000 Hz, with the
+#   server's sink at the track's rate: the recording must be the decoder's
+#   output at the track's own speed (played at 44100 Hz, a 48 kHz track
+#   lasted 8.8 % longer than the wall clock). Made for the Linux program
+#   only: under Wine the disc's rate reaches Wine's mixer, which resamples
+#   (the Wine runs are held to what Wine gives);
+# - through PipeWire, its graph at its stock 48 kHz as on a desktop: the
+#   disc's 44.1 kHz stream resampled, each fade heard through the resampler
+#   (check_recording --resampled).
+extra_runs=()
 if [[ "${2:-}" == linux ]]; then
-  rate_run() {
-    TRACK_RATE=$1 SECONDS_PLAYED=20 MIN_SECONDS=18 ENDING=pause \
-      "$here/play_through_server.sh" "${@:2}" > "$log/rate$1" 2>&1
-  }
-  if (( ${#cores[@]} >= 4 )); then
-    CPUS="${cores[2]},${cores[3]}" rate_run 32000 "$@" &
-    slow=$!
-    CPUS=$busy_cores rate_run 48000 "$@" || rate_status=1
-    wait "$slow" || rate_status=1
-  else
-    CPUS=$busy_cores rate_run 48000 "$@" || rate_status=1
-    CPUS=$busy_cores rate_run 32000 "$@" || rate_status=1
+  extra_runs+=("rate48000:TRACK_RATE=48000 ENDING=pause" "rate32000:TRACK_RATE=32000 ENDING=pause")
+  if [[ "${1:-}" == pipewire ]]; then
+    extra_runs+=("graph48000-pause:GRAPH_RATE=48000 ENDING=pause"
+      "graph48000-quit:GRAPH_RATE=48000 ENDING=quit")
   fi
 fi
+rate_status=0
+side_by_side=1
+(( ${#cores[@]} >= 4 )) && side_by_side=2
+for ((first = 0; first < ${#extra_runs[@]}; first += side_by_side)); do
+  pids=()
+  for ((i = first; i < first + side_by_side && i < ${#extra_runs[@]}; i++)); do
+    pair=$(( i - first ))
+    name=${extra_runs[i]%%:*} settings=${extra_runs[i]#*:}
+    env CPUS="${cores[2 * pair]},${cores[2 * pair + 1]}" SECONDS_PLAYED=20 MIN_SECONDS=18 \
+      $settings "$here/play_through_server.sh" "$@" > "$log/extra-$name" 2>&1 &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || rate_status=1; done
+done
 
 # The disc beside the counter: it may lose what Wine's mixer loses of the
 # counter at the same time on the same cores, a dropout for a dropout, and
@@ -165,5 +177,5 @@ if [[ $disc == wine ]]; then
   (( idle_status == 0 )) && { hold_to_counter idle || idle_status=1; }
   (( busy_status == 0 )) && { hold_to_counter busy || busy_status=1; }
 fi
-[[ -f "$log/rate48000" ]] && cat "$log/rate48000" "$log/rate32000"
+for name in "${extra_runs[@]}"; do cat "$log/extra-${name%%:*}"; done
 (( idle_status == 0 && busy_status == 0 && rate_status == 0 ))

@@ -13,7 +13,10 @@
 # the disc's own format, so what the disc plays reaches the sink's monitor
 # ("disc.monitor") unchanged. PipeWire runs inside the caller's D-Bus session
 # (dbus-run-session), with its graph clock held at that rate so that it never
-# resamples to its default 48 kHz.
+# resamples to its default 48 kHz; with GRAPH_RATE=48000 it runs as it does
+# on a desktop instead: the graph and the sink at 48 kHz, the disc's stream
+# resampled on its way in (and the monitor's on its way out to the rate
+# recorded).
 sound_server_rate=${SOUND_SERVER_RATE:-44100}
 
 sound_server_pids=()
@@ -49,12 +52,13 @@ EOF
 }
 
 # Starts PipeWire, WirePlumber and pipewire-pulse (the PulseAudio protocol)
-# with the graph clock at 44100 Hz, then loads the null sink through it.
+# with the graph clock at GRAPH_RATE (the sink's rate by default), then loads the
+# null sink through it at the same rate.
 sound_server_start_pipewire() {
-  local dir=$1
+  local dir=$1 rate=${GRAPH_RATE:-$sound_server_rate}
   mkdir -p "$dir/config/pipewire/pipewire.conf.d"
   cat > "$dir/config/pipewire/pipewire.conf.d/rate.conf" <<EOF
-context.properties = { default.clock.rate = $sound_server_rate default.clock.allowed-rates = [ $sound_server_rate ] }
+context.properties = { default.clock.rate = $rate default.clock.allowed-rates = [ $rate ] }
 EOF
   # WirePlumber looks for no device of the machine (no sound card, camera
   # or Bluetooth is touched) and so needs no login manager: without one (a
@@ -81,7 +85,7 @@ EOF
   # machine: the sink is asked for again for up to ten seconds.
   local loaded=
   for _ in $(seq 100); do
-    pactl load-module module-null-sink sink_name=disc rate="$sound_server_rate" format=s16le channels=2 \
+    pactl load-module module-null-sink sink_name=disc rate="$rate" format=s16le channels=2 \
       > /dev/null 2>&1 && { loaded=1; break; }
     sleep 0.1
   done

@@ -43,7 +43,13 @@ parec --device=disc.monitor --format=s16le --rate=44100 --channels=2 --raw \
   --latency-msec=20 "$work/recording.raw" 2>/dev/null &
 parec_pid=$!
 for _ in $(seq 100); do [[ -s "$work/recording.raw" ]] && break; sleep 0.05; done
-taskset -c "$cpus" timeout $((seconds + 60)) "$wine" "$windows_build/dsound_counter.exe" "$seconds"
+taskset -c "$cpus" timeout $((seconds + 60)) "$wine" "$windows_build/dsound_counter.exe" "$seconds" &
+counter_pid=$!
+# What the server makes of the stream: its format, and whether it resamples
+# it (Wine 10 hands PulseAudio a stream it resamples even at the sink's rate).
+sleep $((seconds < 10 ? seconds / 2 : 5))
+echo "wine_counter: the stream: $(pactl list sink-inputs | sed -n 's/^\s*\(Sample Specification\|Resample method\): /\1 /p' | tr '\n' ';')"
+wait "$counter_pid"
 sleep 3
 kill -INT "$parec_pid"
 wait "$parec_pid" 2>/dev/null || true

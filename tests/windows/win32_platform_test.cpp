@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -42,9 +43,16 @@ TEST(Win32Files, RegularFileReadsWholeInPieces) {
     PlatformFile* file = OpenFileForReading(temporary.path.c_str());
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(GetFileSize64(file), bytes.size());
+    // Each read asks for no more than the buffer still holds: Windows (and
+    // Wine) refuses a read into a buffer that is not writable to its whole
+    // length, whatever the file has left.
     std::vector<uint8_t> read(bytes.size() + 10);
     uint32_t done = 0, count = 0;
-    while (ReadFileChunk(file, read.data() + done, 65536, &count) && count > 0) done += count;
+    while (done < read.size() &&
+           ReadFileChunk(file, read.data() + done,
+                         (uint32_t)std::min<size_t>(65536, read.size() - done), &count) &&
+           count > 0)
+        done += count;
     EXPECT_EQ(done, bytes.size());
     read.resize(done);
     EXPECT_EQ(read, bytes);
