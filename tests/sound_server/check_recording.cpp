@@ -46,11 +46,7 @@
 //
 // usage: check_recording MP3DECODE TRACK.mp3 RECORDING.raw WALL_SECONDS
 //                        [--min-seconds S] [--skip-bytes N] [--allow-dropouts]
-<<<<<<< HEAD
-//                        [--max-jump PAIRS] [--rate HZ] STRETCH...
-=======
-//                        [--max-jump PAIRS] [--resampled] STRETCH...
->>>>>>> trixie
+//                        [--max-jump PAIRS] [--rate HZ] [--resampled] STRETCH...
 //        check_recording --counter RECORDING.raw
 // --skip-bytes: bytes recorded before the wall clock started.
 // --allow-dropouts: findings are listed but do not fail the check, except a
@@ -678,13 +674,10 @@ int main(int argc, char** argv) {
             skipBytes = atoll(argv[++i]);
         } else if (arg == "--max-jump" && i + 1 < argc) {
             maxJump = atoll(argv[++i]);
-<<<<<<< HEAD
         } else if (arg == "--rate" && i + 1 < argc) {
             Rate = atof(argv[++i]);
-=======
         } else if (arg == "--resampled") {
             Resampled = true;
->>>>>>> trixie
         } else if (arg == "--allow-dropouts") {
             allowDropouts = true;
         } else if (arg.rfind("play:", 0) == 0) {
@@ -828,7 +821,7 @@ int main(int argc, char** argv) {
     // track played at another speed.
     if (Resampled) {
         const double speed =
-            reader.trackSeconds > 0 ? 1.0 + reader.drift / (reader.trackSeconds * RATE) : 1.0;
+            reader.trackSeconds > 0 ? 1.0 + reader.drift / (reader.trackSeconds * Rate) : 1.0;
         printf("through a resampler: the offset wandered %.1f pairs in all (speed %.5f)\n",
                reader.drift, speed);
         if (std::fabs(speed - 1.0) > 0.005) {
