@@ -70,7 +70,7 @@ install_needs="musicdisc mp3decode musicdisc_icons default_track"
 # >> What the project's scripts make, read from the scripts themselves.
 run_targets=$(sed -n 's/^cmake --build build-run .*--target \([a-z0-9_ ]*\).*/\1/p' run.sh)
 grep -q -- '--target default_track' run.sh && run_targets+=" default_track"
-test_dirs=$(sed -n 's/^build \(build[a-z-]*\) .*/\1/p' test.sh)
+test_dirs=$(grep -oE '(^|[{;[:space:]])build (build[a-z-]*) ' test.sh | sed -E 's/.*build (build[a-z-]*) /\1/' | sort -u)
 
 # State of one page: each build directory's targets ("all" or a list), its
 # tests and benchmarks; the packages made.
