@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "assets/icon.h"
+#include "tools/assets/icon_drawing.h"
 #include "version.h"
 
 namespace {
@@ -177,16 +178,21 @@ TEST_F(ProgramResources, IconHasAnImageAtEverySizeWindowsUses) {
         }
         seen.red /= seen.opaque;
         seen.opaque /= width * width;
-        EXPECT_NEAR(seen.opaque, icon.opaque, 0.01);
+        // (A size drawn above the icon's fills the round edge that the
+        // icon's pixels step around: its disc covers 3 % more of the square.)
+        EXPECT_NEAR(seen.opaque, icon.opaque, width > ICON_SIZE ? 0.04 : 0.01);
         EXPECT_NEAR(seen.red, icon.red, 2.0);
-        // A whole multiple repeats the icon's pixels exactly; 32 is the icon.
-        if (width % ICON_SIZE == 0) {
-            int scale = width / ICON_SIZE, differing = 0;
+        // 32 is the icon itself, and a larger size is the icon drawn at that
+        // size, pixel for pixel (not the small icon's pixels blown up).
+        if (width >= ICON_SIZE) {
+            std::vector<uint8_t> drawn((size_t)width * width * 4);
+            DrawIcon(width, drawn.data());
+            int differing = 0;
             for (int y = 0; y < width; y++) {
                 for (int x = 0; x < width; x++) {
                     // Rows are stored from the bottom.
                     const uint8_t* bgra = image.data() + 40 + ((width - 1 - y) * width + x) * 4;
-                    const uint8_t* want = rgba + ((y / scale) * ICON_SIZE + x / scale) * 4;
+                    const uint8_t* want = drawn.data() + ((size_t)y * width + x) * 4;
                     if (bgra[3] != want[3] ||
                         (want[3] != 0 &&
                          (bgra[2] != want[0] || bgra[1] != want[1] || bgra[0] != want[2])))

@@ -4,9 +4,10 @@
 // Alt+Tab, 48 and 64 for Explorer's views, 256 for its large ones), so that
 // Windows never has to scale one itself. Each image is 32-bit BGRA with its
 // alpha, rows from the bottom, followed by the 1-bit mask of the clear pixels.
-// The images are made from the 32 x 32 icon by area averaging (alpha-
-// weighted): whole multiples repeat its pixels, the 32 x 32 image is the icon
-// itself, and the smaller ones average the pixels they cover.
+// The 32 x 32 image is the icon itself; the larger ones are drawn at their
+// own size (icon_drawing.h, as the desktop's PNG icons are), not its pixels
+// blown up; the smaller ones average the icon's pixels they cover (alpha-
+// weighted).
 //
 //   write_windows_icon OUT.ico
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "assets/icon.h"
+#include "tools/assets/icon_drawing.h"
 
 namespace {
 
@@ -99,7 +101,15 @@ std::vector<uint8_t> ImageData(const std::vector<uint8_t>& rgba, int size) {
 // The whole icon file: the directory of the images, then the images.
 std::vector<uint8_t> IconFile(const uint8_t* rgba) {
     std::vector<std::vector<uint8_t>> images;
-    for (int size : ImageSizes) images.push_back(ImageData(Resample(rgba, size), size));
+    for (int size : ImageSizes) {
+        if (size > ICON_SIZE) {
+            std::vector<uint8_t> drawn((size_t)size * size * 4);
+            DrawIcon(size, drawn.data());
+            images.push_back(ImageData(drawn, size));
+        } else {
+            images.push_back(ImageData(Resample(rgba, size), size));
+        }
+    }
     std::vector<uint8_t> out;
     // ICONDIR: reserved, type 1 (icon), the image count.
     Put(out, 0, 2);
