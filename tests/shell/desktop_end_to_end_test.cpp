@@ -136,15 +136,20 @@ TEST_F(Desktop, FastMouseDragsEndWhereThePointerSaysAndKeysGoOn) {
         EXPECT_EQ(end.x - start.x, motion.x) << "drag by " << motion.x << "," << motion.y;
         EXPECT_EQ(end.y - start.y, motion.y) << "drag by " << motion.x << "," << motion.y;
     }
-    // Four more drags, and Q as soon as the last button is up.
-    for (const Point& motion : motions) {
-        MoveCursorToWindowPixel(window, 300, 200);
-        Output("timeout 5 xdotool mousedown 1");
-        Output(FastMotion(motion.x, motion.y));
-        Output("timeout 5 xdotool mouseup 1");
+    // Twelve more drags, and Q as soon as the last button is up. A window
+    // that fell behind its moves fell further behind with every drag (7.9 and
+    // 10.8 s after ten); one that moves once a turn takes Q at once, which the
+    // bound leaves seconds of room for on a loaded machine.
+    for (int round = 0; round < 3; round++) {
+        for (const Point& motion : motions) {
+            MoveCursorToWindowPixel(window, 300, 200);
+            Output("timeout 5 xdotool mousedown 1");
+            Output(FastMotion(motion.x, motion.y));
+            Output("timeout 5 xdotool mouseup 1");
+        }
     }
     Output("timeout 5 xdotool key q");
-    EXPECT_EQ(AwaitExit(&disc, 2), 0) << "Q was not taken in while the drags' moves went on";
+    EXPECT_EQ(AwaitExit(&disc, 5), 0) << "Q was not taken in while the drags' moves went on";
 }
 
 // Screens smaller than the window: the window's top-left corner, with its
