@@ -237,16 +237,22 @@ static int WatchInputMotion(void* data, SDL_Event* event) {
 }
 #endif
 
-void WatchPointer(WindowHandle window, void* x11Display) {
+// Follows the pointer's XInput2 motions on a window on X11, from before the
+// first events of its message pump are taken; the window is watched once.
+static void WatchPointer(WindowHandle window) {
+    if (window->pointerWatched) return;
+    window->pointerWatched = true;
 #if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window->window || !SDL_GetWindowWMInfo(window->window, &info) ||
+        info.subsystem != SDL_SYSWM_X11)
+        return;
     int event = 0, error = 0;
-    if (!x11Display || !XQueryExtension((Display*)x11Display, "XInputExtension",
-                                        &InputMotions.opcode, &event, &error))
+    if (!XQueryExtension(info.info.x11.display, "XInputExtension", &InputMotions.opcode, &event,
+                         &error))
         InputMotions.opcode = 0;
     SDL_AddEventWatch(WatchInputMotion, window);
-#else
-    (void)window;
-    (void)x11Display;
 #endif
 }
 
@@ -383,6 +389,7 @@ void ReleaseMouse() {
 
 bool PeekWindowMessage(WindowHandle window, WindowMessage* message) {
     if (!window) return false;
+    WatchPointer(window);
     SDL_Event event;
     while (MessageQueue.count == 0 && window->window && SDL_PollEvent(&event)) {
         TranslateEvent(window, event);

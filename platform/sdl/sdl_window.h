@@ -28,6 +28,7 @@ struct PlatformWindow {
     bool buttonKnown;          // the X button event just seen gave the pointer's screen position
     int buttonX, buttonY;      // that position, in X root coordinates
     bool motionSent;           // the X motion just seen became WM_MOUSEMOVE already
+    bool pointerWatched;       // its XInput2 motions are followed (events.cpp)
     unsigned long x11Window;   // the window's X id; 0 when not on X11
     int reportedX, reportedY;  // the position the last WM_MOVE gave, in SDL's coordinates
     bool movePending;          // a move was asked for and waits for the end of the pump
@@ -58,10 +59,6 @@ SDL_Point ClientPosition(WindowHandle window);
 // Hands WM_MOVE with the window's present client position to its procedure,
 // as the desktop does when a window moved.
 void SendMoveMessage(WindowHandle window);
-
-// Follows the pointer's XInput2 motions on the window (x11Display: SDL's
-// X display, or null when not on X11).
-void WatchPointer(WindowHandle window, void* x11Display);
 
 // Puts one message at the end of the queue; drops it when the queue is full.
 void QueueMessage(WindowHandle window, uint32_t message, WPARAM wParam, LPARAM lParam);

@@ -304,7 +304,6 @@ WindowHandle CreateMainWindow(const char* className, const char* title, int x, i
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(sdlWindow, &info) && info.subsystem == SDL_SYSWM_X11) {
         window->x11Window = (unsigned long)info.info.x11.window;
-        WatchPointer(window, info.info.x11.display);
         // XWayland's X server: a Wayland compositor's window manager may
         // refuse a client's own moves (sway put the window back where it
         // was at every one), but carries out the drag it is handed.
