@@ -157,18 +157,11 @@ fi
 disc_pid=$!
 
 # The window, then the keys at their times.
-window=
-for _ in $(seq 600); do
-  window=$(xdotool search --name "^\\[velmar_038\\] jx :: droneclerk mix\$" 2>/dev/null | head -1 || true)
-  [[ -n "$window" ]] && break
-  kill -0 "$disc_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [[ -z "$window" ]]; then
+window=$(await_disc_window "$disc_pid") || {
   say "no window titled \"$title\"; the program said:"
   cat "$work/disc.log"
   exit 1
-fi
+}
 key() { xdotool windowfocus --sync "$window" key "$1" 2>/dev/null || true; }
 # The track's time counts from its first sound at the monitor: on busy cores
 # the loading and the graphics set-up take many seconds after the window

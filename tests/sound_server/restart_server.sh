@@ -90,18 +90,11 @@ cd "$work/disc"
 SDL_AUDIODRIVER=pulseaudio "$build/musicdisc" >"$work/disc.log" 2>&1 &
 disc_pid=$!
 
-window=
-for _ in $(seq 600); do
-  window=$(xdotool search --name "^\\[velmar_038\\] jx :: droneclerk mix\$" 2>/dev/null | head -1 || true)
-  [[ -n "$window" ]] && break
-  kill -0 "$disc_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [[ -z "$window" ]]; then
+window=$(await_disc_window "$disc_pid") || {
   say "no window titled \"$title\"; the program said:"
   cat "$work/disc.log"
   exit 1
-fi
+}
 first=
 for _ in $(seq 900); do
   first=$(first_sound_byte "$work/first.raw")

@@ -129,3 +129,16 @@ sound_server_stop() {
   for i in "${sound_server_pids[@]}"; do wait "$i" 2>/dev/null || true; done
   sound_server_pids=()
 }
+
+# Prints the X id of the disc's window once it shows, for up to a minute;
+# fails at once when the disc (process PID) has ended without one.
+await_disc_window() {
+  local pid=$1 window
+  for _ in $(seq 600); do
+    window=$(xdotool search --name "^\\[velmar_038\\] jx :: droneclerk mix\$" 2>/dev/null | head -1 || true)
+    [[ -n "$window" ]] && { echo "$window"; return 0; }
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
