@@ -13,12 +13,12 @@
 # line a stage (its name, its time, the CPU time of the processes it waited
 # for) and, for a stage that fails, the end of its log.
 #
-# The builds other than Release run in the background at the idle
-# scheduling class (SCHED_IDLE): they use only what the tests leave of the
-# cores, so the tests that follow the clock (the sound-server runs, the
-# programs end to end, the soak) see the same machine as without them. A
-# build that the next test stage waits for, with no test running, goes back
-# to the normal class.
+# The builds run in the background at the idle scheduling class
+# (SCHED_IDLE): they use only what the tests leave of the cores, so the
+# tests that follow the clock (the sound-server runs, the programs end to
+# end, the soak) see the same machine as without them. While no test stage
+# runs, the builds the next ones wait for go back to the normal class. The
+# test stages go in lanes side by side (the stage table below).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -38,25 +38,32 @@ release_options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
   "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)")
 
 # >> The stages, in the order they start. Each line: NAME, the stages it
-# needs finished first (- for none), and how it runs: "fg" in the
-# foreground, one after another; "bg" in the background at the idle
-# scheduling class, started as soon as what it needs is done (the builds;
-# a build after a build only waits for it, whatever its outcome, so that no
-# more than two builds share the memory).
+# needs finished first (- for none, or names joined by commas), and where it
+# runs:
+# - "build": in the background at the idle scheduling class, started as
+#   soon as what it needs is done (a build after a build only waits for it,
+#   whatever its outcome, so that no more than two builds share the memory);
+# - a lane ("main", "side", "sound"): the stages of one lane run one after
+#   another, in their order; the lanes run side by side. With twelve cores
+#   or more the "sound" lane has the first eight cores to itself (the
+#   sound-server runs, which follow the wall clock) and the other lanes
+#   share the rest; with fewer cores every lane is one lane and the stages
+#   run one after another, in the table's order.
 # A stage is the shell function stage_NAME.
 stages=(
-  "release_build       -                    fg"
-  "asan_build          release_build        bg"
-  "tsan_build          asan_build           bg"
-  "windows_build       release_build        bg"
-  "fuzz_build          tsan_build           bg"
-  "release_tests       release_build        fg"
-  "asan_tests          asan_build           fg"
-  "tsan_tests          tsan_build           fg"
-  "windows_tests       windows_build        fg"
-  "wine_sound_server   windows_build        fg"
-  "package             windows_build        fg"
-  "fuzz                fuzz_build           fg"
+  "release_build       -                    build"
+  "asan_build          release_build        build"
+  "tsan_build          asan_build           build"
+  "windows_build       release_build        build"
+  "fuzz_build          tsan_build           build"
+  "release_sound       release_build        sound"
+  "release_tests       release_build        main"
+  "asan_tests          asan_build           main"
+  "windows_tests       windows_build        side"
+  "tsan_tests          tsan_build           side"
+  "wine_sound_server   windows_build        sound"
+  "package             windows_build        main"
+  "fuzz                fuzz_build           side"
 )
 
 # Builds into the given directory with the given extra options.
@@ -66,35 +73,45 @@ build() {
   cmake --build "$dir" -j "$jobs"
 }
 
-# The cores the sound-server runs may take, for ctest's resource allocation
-# (tests/sound_server/CMakeLists.txt): each run takes four core ids and pins
-# itself to them. With twelve cores or more the first eight are theirs
-# alone and the other tests run on the rest (other_cores); with fewer than
-# four cores, each core holds several slots and the runs go one after
-# another on the same cores.
-other_cores=
+# The cores: with twelve or more, the first eight are the "sound" lane's
+# (sound_cores) and the other lanes run on the rest (other_cores); with
+# fewer, every stage may use every core.
+read_cores() {
+  local id list=()
+  IFS=, read -ra ids <<<"$(sed -n 's/^Cpus_allowed_list:\s*//p' /proc/self/status)"
+  for id in "${ids[@]}"; do
+    if [[ $id == *-* ]]; then list+=($(seq "${id%-*}" "${id#*-}")); else list+=("$id"); fi
+  done
+  all_cores=("${list[@]}")
+}
+read_cores
+sound_cores=$(IFS=,; echo "${all_cores[*]}") other_cores=$sound_cores split_lanes=
+if (( ${#all_cores[@]} >= 12 )); then
+  split_lanes=1
+  sound_cores=$(IFS=,; echo "${all_cores[*]:0:8}") other_cores=$(IFS=,; echo "${all_cores[*]:8}")
+fi
+
+# The sound lane's cores for ctest's resource allocation
+# (tests/sound_server/CMakeLists.txt): each run takes the core ids it needs
+# and pins itself to them; with fewer than four cores, each core holds
+# several slots and the runs go one after another on the same cores.
 resource_spec() {
   local cores slots=1 id list=
-  IFS=, read -ra cores <<<"$(sed -n 's/^Cpus_allowed_list:\s*//p' /proc/self/status)"
-  for id in "${cores[@]}"; do
-    [[ $id == *-* ]] && cores=("${cores[@]/#$id/}") && cores+=($(seq "${id%-*}" "${id#*-}"))
-  done
-  read -ra cores <<<"${cores[*]}"
-  if (( ${#cores[@]} >= 12 )); then
-    other_cores=$(IFS=,; echo "${cores[*]:8}")
-    cores=("${cores[@]:0:8}")
-  fi
+  IFS=, read -ra cores <<<"$sound_cores"
   (( ${#cores[@]} < 4 )) && slots=$(((4 + ${#cores[@]} - 1) / ${#cores[@]}))
   for id in "${cores[@]}"; do list+="${list:+,}{\"id\":\"$id\",\"slots\":$slots}"; done
   printf '{"version":{"major":1,"minor":0},"local":[{"cores":[%s]}]}\n' "$list" >"$1"
 }
 
 stage_release_build() { build build "${release_options[@]}"; }
-stage_release_tests() {
+# The sound-server tests of the Release build, on the sound lane's cores.
+stage_release_sound() {
   resource_spec "$PWD/build/cores.json"
-  ${other_cores:+taskset -c "$other_cores"} ctest --test-dir build --output-on-failure -j "$jobs" \
+  ctest --test-dir build --output-on-failure -L sound_server -j "$(nproc)" \
     --resource-spec-file "$PWD/build/cores.json"
 }
+# Every other test of the Release build.
+stage_release_tests() { ctest --test-dir build --output-on-failure -LE sound_server -j "$jobs"; }
 stage_asan_build() {
   build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMUSICDISC_SANITIZE=address
 }
@@ -134,32 +151,43 @@ stage_fuzz_build() { tools/fuzz.sh --build-only; }
 stage_fuzz() { tools/fuzz.sh "${FUZZ_SECONDS:-10}"; }
 
 # >> The scheduler.
-declare -A state=() pid=() needs=() mode=() started=()
+declare -A state=() pid=() needs=() lane=() started=() running_in=()
 order=()
 for line in "${stages[@]}"; do
-  read -r name need how <<<"$line"
-  order+=("$name") needs[$name]=$need mode[$name]=$how state[$name]=waiting
+  read -r name need where <<<"$line"
+  [[ -z $split_lanes && $where != build ]] && where=main
+  order+=("$name") needs[$name]=${need//,/ } lane[$name]=$where state[$name]=waiting
+  [[ ${needs[$name]} == - ]] && needs[$name]=
 done
+# A build after a build waits only for its end, not for its success.
+after_only() { [[ ${lane[$1]} == build && -n ${needs[$1]} && ${lane[${needs[$1]}]} == build ]]; }
 # Only the stages named, and what they need.
 if (( $# )); then
   for name in "${order[@]}"; do state[$name]=skipped; done
   want() {
-    [[ -n "${mode[$1]:-}" ]] || { echo "test.sh: no stage $1 (stages: ${order[*]})" >&2; exit 2; }
+    local need
+    [[ -n "${lane[$1]:-}" ]] || { echo "test.sh: no stage $1 (stages: ${order[*]})" >&2; exit 2; }
     state[$1]=waiting
-    [[ ${needs[$1]} == - || ( ${mode[$1]} == bg && ${mode[${needs[$1]}]} == bg ) ]] ||
-      want "${needs[$1]}"
+    after_only "$1" && return
+    for need in ${needs[$1]}; do want "$need"; done
   }
   for name in "$@"; do want "$name"; done
 fi
 
 # Runs a stage into its log, in a process of its own (so that its CPU time
-# is its own), and writes its status and CPU seconds beside the log.
+# is its own), and writes its status and CPU seconds beside the log. A
+# build runs at the idle scheduling class; a lane's stage on the lane's
+# cores, its ctest as many tests at once as it has cores.
 start_stage() {
   local name=$1
   started[$name]=$(date +%s) state[$name]=running
   (
     status=0
-    [[ ${mode[$name]} == bg ]] && chrt --idle -p 0 "$BASHPID" >/dev/null
+    case ${lane[$name]} in
+      build) chrt --idle -p 0 "$BASHPID" >/dev/null ;;
+      sound) taskset -cp "$sound_cores" "$BASHPID" >/dev/null; jobs=$(nproc) ;;
+      *) taskset -cp "$other_cores" "$BASHPID" >/dev/null; jobs=$(nproc) ;;
+    esac
     (
       set -euo pipefail
       "stage_$name"
@@ -173,6 +201,7 @@ start_stage() {
     echo "$status" >"$logs/$name.status"
   ) &
   pid[$name]=$!
+  [[ ${lane[$name]} == build ]] || running_in[${lane[$name]}]=$name
 }
 
 failed=()
@@ -191,57 +220,65 @@ report() {
     tail -n 40 "$logs/$name.log" | sed 's/^/   | /'
   fi
 }
-# Whether the stage waits only for the end of the one before it.
-after_only() { [[ ${mode[$1]} == bg && ${mode[${needs[$1]}]:-} == bg ]]; }
 ready() {
-  local need=${needs[$1]}
-  [[ $need == - || ${state[$need]} == passed || ${state[$need]} == skipped ]] ||
-    { after_only "$1" && [[ ${state[$need]} == failed || ${state[$need]} == blocked ]]; }
+  local need
+  for need in ${needs[$1]}; do
+    [[ ${state[$need]} == passed || ${state[$need]} == skipped ]] && continue
+    after_only "$1" && [[ ${state[$need]} == failed || ${state[$need]} == blocked ]] && continue
+    return 1
+  done
 }
 blocked() {
-  local need=${needs[$1]}
-  ! after_only "$1" && [[ $need != - && ( ${state[$need]} == failed || ${state[$need]} == blocked ) ]]
+  local need
+  after_only "$1" && return 1
+  for need in ${needs[$1]}; do
+    [[ ${state[$need]} == failed || ${state[$need]} == blocked ]] && return 0
+  done
+  return 1
 }
 # Ends the stages still running when the run is stopped.
 trap 'for p in "${pid[@]}"; do kill -- "-$p" 2>/dev/null || true; done' EXIT
 trap 'exit 143' TERM INT HUP
 set -m
 begin=$(date +%s)
-foreground=
 while :; do
   # Finished stages are reported.
   for name in "${!pid[@]}"; do
     if ! kill -0 "${pid[$name]}" 2>/dev/null; then
       wait "${pid[$name]}" || true
       unset "pid[$name]"
-      [[ $name == "$foreground" ]] && foreground=
+      [[ ${lane[$name]} == build ]] || unset "running_in[${lane[$name]}]"
       report "$name"
     fi
   done
-  # Background stages start as soon as what they need is done; the
-  # foreground stages one at a time, in their order.
+  # Builds start as soon as what they need is done; in each lane the first
+  # stage not yet run starts once what it needs is done and the lane is free.
   left=0
+  declare -A lane_next=()
   for name in "${order[@]}"; do
     [[ ${state[$name]} == waiting ]] || continue
     if blocked "$name"; then state[$name]=blocked; continue; fi
     left=1
-    if [[ ${mode[$name]} == bg ]]; then
+    if [[ ${lane[$name]} == build ]]; then
       ready "$name" && start_stage "$name"
-    elif [[ -z "$foreground" && -z "${first_fg:-}" ]]; then
-      first_fg=$name
+    elif [[ -z "${running_in[${lane[$name]}]:-}" && -z "${lane_next[${lane[$name]}]:-}" ]]; then
+      lane_next[${lane[$name]}]=$name
+      ready "$name" && start_stage "$name"
     fi
   done
-  if [[ -n "${first_fg:-}" ]] && ready "$first_fg"; then
-    foreground=$first_fg
-    start_stage "$first_fg"
-  elif [[ -n "${first_fg:-}" && -n "${pid[${needs[$first_fg]}]:-}" ]]; then
-    # Nothing runs in the foreground: the build it waits for takes the
-    # normal scheduling class, so that it is not left behind other work on
-    # the machine (every process of it, again each second for those it has
-    # started since).
-    for p in $(pgrep -g "${pid[${needs[$first_fg]}]}"); do chrt --other -a -p 0 "$p" 2>/dev/null || true; done
+  # While no lane runs a stage, the builds that the lanes' next stages wait
+  # for take the normal scheduling class, so that they are not left behind
+  # other work on the machine (every process of them, again each second for
+  # those they have started since).
+  if (( ${#running_in[@]} == 0 )); then
+    for name in "${lane_next[@]}"; do
+      for need in ${needs[$name]}; do
+        [[ -n "${pid[$need]:-}" ]] || continue
+        for p in $(pgrep -g "${pid[$need]}"); do chrt --other -a -p 0 "$p" 2>/dev/null || true; done
+      done
+    done
   fi
-  first_fg=
+  unset lane_next
   (( left == 0 && ${#pid[@]} == 0 )) && break
   sleep 1
 done
