@@ -9,6 +9,12 @@
 #   3. the program end to end (wine_end_to_end_test of the Linux build).
 # Sound goes to ALSA's file plugin (an .asoundrc in a temporary HOME), which
 # gives Wine a sound device and records what it played.
+#
+# With four cores or more the end-to-end cases go in three shards
+# (GoogleTest's GTEST_SHARD_INDEX), each in a Wine prefix and virtual X
+# server of its own, while the unit tests and mp3decode.exe run in the
+# first prefix: the cases follow the clock (the program plays its track),
+# so side by side they take a third of the time.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tools/xvfb.bash
@@ -25,33 +31,72 @@ wineserver=$(command -v wineserver || true)
 
 work=$(mktemp -d /tmp/musicdisc-windows.XXXXXX)
 xvfb_pid=
-# Ends the Wine server and the X server of this run and removes its files.
+shard_pids=()
+# Ends the Wine servers and X servers of this run and removes its files.
 clean_up() {
-  WINEPREFIX="$work/prefix" timeout 20 "$wineserver" -k 2>/dev/null || true
+  local pid prefix
+  for pid in "${shard_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${shard_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  for prefix in "$work"/prefix*; do
+    [[ -d $prefix ]] && WINEPREFIX="$prefix" timeout 20 "$wineserver" -k 2>/dev/null || true
+  done
   stop_xvfb
   rm -rf "$work"
 }
 trap clean_up EXIT
 
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export HOME="$work/home"
 mkdir -p "$HOME"
 cat > "$HOME/.asoundrc" <<ASOUND
 pcm.!default { type file; slave.pcm "null"; file "$work/unit_sound.wav"; format "wav" }
 ASOUND
 
+# Makes the Wine prefix WINEPREFIX names and keeps its server for the rest
+# of the run, so that each program starts quickly; the first program brings
+# up Wine's own services, and the tests start after it.
+boot_prefix() {
+  timeout 300 "$wine" wineboot -i >/dev/null 2>&1
+  timeout 120 "$wineserver" -w
+  "$wineserver" -p
+  timeout 120 "$wine" cmd /c exit >/dev/null 2>&1
+}
+
+# One shard of the end-to-end cases: INDEX COUNT, in a prefix and X server
+# of its own; its output goes to e2e-INDEX.log.
+end_to_end_shard() {
+  local index=$1 count=$2
+  (
+    export WINEPREFIX="$work/prefix-e2e-$index"
+    trap stop_xvfb EXIT
+    trap 'exit 143' TERM
+    start_xvfb || exit 1
+    boot_prefix
+    GTEST_SHARD_INDEX=$index GTEST_TOTAL_SHARDS=$count \
+      MUSICDISC_WINDOWS_BUILD="$windows_build" MUSICDISC_WINE="$wine" \
+      timeout 600 "$linux_build/wine_end_to_end_test"
+  ) >"$work/e2e-$index.log" 2>&1
+}
+
+shards=1
+(( $(nproc) >= 4 )) && shards=3
+if (( shards > 1 )); then
+  echo "== musicdisc.exe end to end under Wine, in $shards shards beside the rest"
+  for ((i = 0; i < shards; i++)); do
+    end_to_end_shard "$i" "$shards" &
+    shard_pids+=($!)
+  done
+fi
+
+export WINEPREFIX="$work/prefix"
 start_xvfb
 
 echo "== Wine prefix (wineboot)"
-timeout 300 "$wine" wineboot -i >/dev/null 2>&1
-timeout 120 "$wineserver" -w
-# One server for the whole run, so that each program starts quickly.
-"$wineserver" -p
-# The first program brings up Wine's own services; the tests start after it.
-timeout 120 "$wine" cmd /c exit >/dev/null 2>&1
+boot_prefix
 
 echo "== Windows unit tests under Wine"
-ctest --test-dir "$windows_build" --output-on-failure -j "$jobs" -L windows --timeout 120
+status=0
+ctest --test-dir "$windows_build" --output-on-failure -j "$jobs" -L windows --timeout 120 || status=1
 
 echo "== mp3decode.exe against mp3decode"
 failures=0
@@ -70,9 +115,25 @@ for stream in tests/data/vectors/*.bit tests/data/mp3/*; do
   fi
   rm -f "$work/linux.raw" "$work/windows.raw"
 done
-(( failures == 0 )) || { echo "mp3decode.exe differs from mp3decode on $failures streams"; exit 1; }
-echo "identical output on every stream"
+if (( failures == 0 )); then
+  echo "identical output on every stream"
+else
+  echo "mp3decode.exe differs from mp3decode on $failures streams"
+  status=1
+fi
 
-echo "== musicdisc.exe end to end under Wine"
-MUSICDISC_WINDOWS_BUILD="$windows_build" MUSICDISC_WINE="$wine" \
-  timeout 600 "$linux_build/wine_end_to_end_test"
+if (( shards == 1 )); then
+  echo "== musicdisc.exe end to end under Wine"
+  MUSICDISC_WINDOWS_BUILD="$windows_build" MUSICDISC_WINE="$wine" \
+    timeout 600 "$linux_build/wine_end_to_end_test" || status=1
+else
+  for ((i = 0; i < shards; i++)); do
+    shard_status=0
+    wait "${shard_pids[i]}" || shard_status=$?
+    echo "== musicdisc.exe end to end under Wine, shard $((i + 1)) of $shards (status $shard_status)"
+    cat "$work/e2e-$i.log"
+    (( shard_status == 0 )) || status=1
+  done
+  shard_pids=()
+fi
+exit "$status"
