@@ -92,13 +92,14 @@ if (( ${#all_cores[@]} >= 12 )); then
 fi
 
 # The sound lane's cores for ctest's resource allocation
-# (tests/sound_server/CMakeLists.txt): each run takes the core ids it needs
-# and pins itself to them; with fewer than four cores, each core holds
-# several slots and the runs go one after another on the same cores.
+# (tests/sound_server/CMakeLists.txt): each run takes two core ids, one slot
+# of each, and pins itself to them, so that on eight cores four runs go side
+# by side and on two or three one after another; a single core holds two
+# slots, and a run there says it needs two cores.
 resource_spec() {
   local cores slots=1 id list=
   IFS=, read -ra cores <<<"$sound_cores"
-  (( ${#cores[@]} < 4 )) && slots=$(((4 + ${#cores[@]} - 1) / ${#cores[@]}))
+  (( ${#cores[@]} < 2 )) && slots=2
   for id in "${cores[@]}"; do list+="${list:+,}{\"id\":\"$id\",\"slots\":$slots}"; done
   printf '{"version":{"major":1,"minor":0},"local":[{"cores":[%s]}]}\n' "$list" >"$1"
 }

@@ -206,26 +206,13 @@ else
   xdotool mousemove --window "$window" 483 17 mousedown 1 sleep 0.1 mouseup 1 || true
   stretches=(play:0 fade:10 "play:$second_section:19" fade:32)
 fi
-status=0
-for _ in $(seq 300); do kill -0 "$disc_pid" 2>/dev/null || break; sleep 0.1; done
-wait "$disc_pid" || status=$?
-disc_pid=
-if (( status != 0 )); then
-  say "the program ended with status $status:"
-  tail -20 "$work/disc.log"
-  exit 1
-fi
 # The monitor's recording runs late (the server handed its first block late):
 # it goes on until it holds three more seconds, which covers the disc's end.
-exit_bytes=$(stat -c %s "$work/recording.raw")
-for _ in $(seq 100); do
-  (( $(stat -c %s "$work/recording.raw") - exit_bytes >= 3 * 4 * track_rate )) && break
-  sleep 0.1
-done
-kill -INT "$parec_pid"
-wait "$parec_pid" 2>/dev/null || true
-parec_pid=
-ended=$(date +%s.%N)
+await_disc_end "$work/recording.raw" 3 "$track_rate" || {
+  say "the program $disc_end:"
+  tail -20 "$work/disc.log"
+  exit 1
+}
 for p in "${loaders[@]}"; do kill "$p" 2>/dev/null || true; done
 loaders=()
 

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # restart_server.sh - the sound comes back after the sound server restarts:
-# the real program plays a made track through a private sound server; 20 s
-# after its first sound the server is ended (every process of it), and 5 s
-# later a new one is started in its place. What the new server's monitor
-# records must be the track again, sample for sample, from where the track
-# has come to by the wall clock meanwhile (the disc played on in silence),
-# and the disc must still end with status 0 on Q.
+# the real program plays a made track through a private sound server; 5 s
+# after its first sound, once the server lists the disc's stream, the
+# server is ended (every process of it), and 5 s later a new one is started
+# in its place. What the new server's monitor records must be the track
+# again, sample for sample, from where the track has come to by the wall
+# clock meanwhile (the disc played on in silence), and the disc must still
+# end with status 0 on Q. The disc runs on two cores of its own
+# (take_run_cores, sound_server.sh).
 #
 # usage: restart_server.sh SERVER SIGNAL BUILD
 #   SERVER  pulseaudio or pipewire (tests/sound_server/sound_server.sh)
@@ -31,13 +33,18 @@ fi
 name='[velmar_038]_brindlex_[jx]_-_droneclerk_mix.mp3'
 title='[velmar_038] jx :: droneclerk mix'
 # Seconds of sound before the server ends, of no server, and recorded from
-# the new one.
-before=20 away=5 after=35
+# the new one. What is held is the sound after the restart: the time before
+# only needs the disc's stream to play at the server, which the listing at
+# 5 s shows; the track's time at the new server is then some 10 s and more,
+# far from its start.
+before=5 away=5 after=35
 # Long enough that the track does not start over within the run.
 track_frames=3500
 
 source "$here/sound_server.sh"
 source "$root/tools/xvfb.bash"
+take_run_cores || exit 1
+cpus="${run_cores[0]},${run_cores[1]}"
 if [[ $server == pipewire ]]; then
   export CHECK_OPTIONS="${CHECK_OPTIONS:---allow-dropouts --max-jump 1152}"
 fi
@@ -55,7 +62,7 @@ finish() {
 trap finish EXIT
 trap 'exit 143' TERM INT
 
-label="$server restarted after SIG$signal"
+label="$server restarted after SIG$signal, the disc on cores $cpus"
 say() { echo "[$label] $*"; }
 
 # Starts parec on the monitor into the file; waits for its first bytes.
@@ -87,7 +94,7 @@ mkdir -p "$work/disc"
 record "$work/first.raw"
 first_started=$started first_started_bytes=$started_bytes
 cd "$work/disc"
-SDL_AUDIODRIVER=pulseaudio "$build/musicdisc" >"$work/disc.log" 2>&1 &
+SDL_AUDIODRIVER=pulseaudio taskset -c "$cpus" "$build/musicdisc" >"$work/disc.log" 2>&1 &
 disc_pid=$!
 
 window=$(await_disc_window "$disc_pid") || {
@@ -133,24 +140,12 @@ say "$(pactl list sink-inputs | sed -n 's/^\s*\(Buffer Latency\|Sink Latency\|Sa
 sleep "$((after - 5))"
 
 xdotool windowfocus --sync "$window" key q 2>/dev/null || true
-status=0
-for _ in $(seq 100); do kill -0 "$disc_pid" 2>/dev/null || break; sleep 0.1; done
-wait "$disc_pid" || status=$?
-disc_pid=
-if (( status != 0 )); then
-  say "the program ended with status $status after Q:"
+# The recording goes on for one second past the disc's end.
+await_disc_end "$work/second.raw" 1 44100 || {
+  say "the program $disc_end after Q:"
   tail -20 "$work/disc.log"
   exit 1
-fi
-exit_bytes=$(stat -c %s "$work/second.raw")
-for _ in $(seq 40); do
-  (( $(stat -c %s "$work/second.raw") - exit_bytes >= 176400 )) && break
-  sleep 0.1
-done
-kill -INT "$parec_pid"
-wait "$parec_pid" 2>/dev/null || true
-parec_pid=
-ended=$(date +%s.%N)
+}
 wall=$(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.3f", b - a }')
 say "recorded $(stat -c %s "$work/second.raw") bytes from the new server in $wall s"
 # Within a few seconds of the new server the sound is back, and it holds.

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# run_sound_server_tests.sh SERVER DISC BUILD [WINDOWS_BUILD] - the runs of
-# play_through_server.sh: one with the disc's cores idle (ending in a pause),
-# one with both of its cores kept busy by four loops (ending in the quit's
-# fade-out), side by side on separate cores with four cores or more; then
-# shorter runs of tracks at 48 and 32 kHz and, through PipeWire, both endings
-# once more with the graph at its stock 48 kHz, two at a time. Each run has
-# two cores, its own sound server and X server.
+# run_sound_server_tests.sh [--run NAME] SERVER DISC BUILD [WINDOWS_BUILD] -
+# the runs of play_through_server.sh, each on two cores of its own with its
+# own sound server and X server:
+#   idle     the disc's cores idle, ending in a pause
+#   busy     both of its cores kept busy by four loops, ending in the
+#            quit's fade-out
+#   rate48000, rate32000   (linux) shorter runs of tracks at 48 and 32 kHz
+#   graph48000-pause, graph48000-quit   (linux, pipewire) both endings once
+#            more with the graph at its stock 48 kHz
+# With --run NAME only that run, on the first two cores handed to it (each
+# run is a test of its own: CMakeLists.txt); without, every run, two side by
+# side with four cores or more, one after another with fewer (the Wine stage
+# of test.sh).
 #
 # Under Wine the disc is held to what Wine gives: Wine's DirectSound and its
 # PulseAudio driver lose sound of their own now and then, even for the
@@ -27,42 +33,19 @@
 # cores as on idle ones.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-if [[ "${2:-}" == wine || "${1:-}" == pipewire ]]; then
+only=
+if [[ "${1:-}" == --run ]]; then
+  only=${2:?usage: run_sound_server_tests.sh [--run NAME] SERVER DISC BUILD [WINDOWS_BUILD]}
+  shift 2
+fi
+server=${1:-} disc=${2:-} build=${3:-} windows_build=${4:-}
+if [[ $disc == wine || $server == pipewire ]]; then
   export CHECK_OPTIONS="${CHECK_OPTIONS:---allow-dropouts --max-jump 1152}"
 fi
 
-# The cores this process may use, one number a line.
-allowed_cores() {
-  local part
-  IFS=, read -ra parts <<< "$(sed -n 's/^Cpus_allowed_list:\s*//p' /proc/self/status)"
-  for part in "${parts[@]}"; do
-    if [[ $part == *-* ]]; then seq "${part%-*}" "${part#*-}"; else echo "$part"; fi
-  done
-}
-# Under ctest's resource allocation (test.sh's resource spec), the four
-# cores ctest hands this run (CTEST_RESOURCE_GROUP_N_CORES=id:ID,slots:1),
-# each once; on fewer than four cores ctest hands the same core twice.
-# Without it, the cores this process may use, and one run at a time on
-# this machine (a lock), since every run takes the first ones.
-ctest_cores() {
-  local i ids
-  for ((i = 0; i < CTEST_RESOURCE_GROUP_COUNT; i++)); do
-    ids="CTEST_RESOURCE_GROUP_${i}_CORES"
-    sed -n 's/^id:\([0-9]*\),.*/\1/p' <<<"${!ids}"
-  done | awk '!seen[$0]++'
-}
-if [[ -n "${CTEST_RESOURCE_GROUP_COUNT:-}" ]]; then
-  mapfile -t cores < <(ctest_cores)
-else
-  mapfile -t cores < <(allowed_cores)
-  exec 9>/tmp/musicdisc-sound-server.lock
-  flock 9
-fi
-if (( ${#cores[@]} < 2 )); then
-  echo "the busy run needs two cores; this process may use ${#cores[@]}" >&2
-  exit 1
-fi
-busy_cores="${cores[0]},${cores[1]}"
+source "$here/sound_server.sh"
+take_run_cores || exit 1
+cores=("${run_cores[@]}")
 
 log=$(mktemp -d)
 trap 'rm -rf "$log"' EXIT
@@ -74,35 +57,11 @@ trap 'rm -rf "$log"' EXIT
 # The first stretch's length is then checked here, less what the counter lost.
 counter_seconds=$(( ${SECONDS_PLAYED:-63} + 8 ))
 min_seconds=${MIN_SECONDS:-60}
-disc=${2:-} build=${3:-} windows_build=${4:-}
 [[ $disc == wine ]] && export MIN_SECONDS=0
 
-# One run: NAME CPUS ARGUMENTS..., the rest of its settings in the environment.
-run() {
-  local name=$1 cpus=$2 counter=
-  shift 2
-  if [[ $disc == wine ]]; then
-    CPUS=$cpus LOAD=0 "$here/wine_counter.sh" "$build" "$windows_build" "$counter_seconds" \
-      > "$log/$name.counter" 2>&1 &
-    counter=$!
-  fi
-  CPUS=$cpus "$here/play_through_server.sh" "$@" > "$log/$name" 2>&1
-  echo $? > "$log/$name.status"
-  if [[ -n "$counter" ]]; then wait "$counter"; fi
-  return 0
-}
-if (( ${#cores[@]} >= 4 )); then
-  ENDING=pause run idle "${cores[2]},${cores[3]}" "$@" &
-  idle=$!
-  LOAD=4 ENDING=quit run busy "$busy_cores" "$@"
-  wait "$idle"
-else
-  ENDING=pause run idle "$busy_cores" "$@"
-  LOAD=4 ENDING=quit run busy "$busy_cores" "$@"
-fi
-idle_status=$(cat "$log/idle.status") busy_status=$(cat "$log/busy.status")
-# Shorter runs (20 s, then the jump and the pause; the 48 kHz graph's also
-# with the quit's fade), two at a time on the first four cores:
+# The runs: NAME:SETTINGS, the settings of play_through_server.sh. The
+# shorter ones (20 s, then the jump and the pause; the 48 kHz graph's also
+# with the quit's fade):
 # - tracks at the other rates the disc plays, 48000 and 32000 Hz, with the
 #   server's sink at the track's rate: the recording must be the decoder's
 #   output at the track's own speed (played at 44100 Hz, a 48 kHz track
@@ -112,27 +71,52 @@ idle_status=$(cat "$log/idle.status") busy_status=$(cat "$log/busy.status")
 # - through PipeWire, its graph at its stock 48 kHz as on a desktop: the
 #   disc's 44.1 kHz stream resampled, each fade heard through the resampler
 #   (check_recording --resampled).
-extra_runs=()
-if [[ "${2:-}" == linux ]]; then
-  extra_runs+=("rate48000:TRACK_RATE=48000 ENDING=pause" "rate32000:TRACK_RATE=32000 ENDING=pause")
-  if [[ "${1:-}" == pipewire ]]; then
-    extra_runs+=("graph48000-pause:GRAPH_RATE=48000 ENDING=pause"
-      "graph48000-quit:GRAPH_RATE=48000 ENDING=quit")
+runs=("idle:ENDING=pause" "busy:LOAD=4 ENDING=quit")
+short="SECONDS_PLAYED=20 MIN_SECONDS=18"
+if [[ $disc == linux ]]; then
+  runs+=("rate48000:$short TRACK_RATE=48000 ENDING=pause" "rate32000:$short TRACK_RATE=32000 ENDING=pause")
+  if [[ $server == pipewire ]]; then
+    runs+=("graph48000-pause:$short GRAPH_RATE=48000 ENDING=pause"
+      "graph48000-quit:$short GRAPH_RATE=48000 ENDING=quit")
   fi
 fi
-rate_status=0
+if [[ -n $only ]]; then
+  chosen=()
+  for entry in "${runs[@]}"; do [[ ${entry%%:*} == "$only" ]] && chosen=("$entry"); done
+  if (( ${#chosen[@]} == 0 )); then
+    echo "run_sound_server_tests.sh: no run $only for $server/$disc (runs: ${runs[*]%%:*})" >&2
+    exit 2
+  fi
+  runs=("${chosen[@]}")
+fi
+
+# One run: NAME CPUS SETTINGS; its output in $log/NAME, its status in
+# $log/NAME.status.
+run() {
+  local name=$1 cpus=$2 settings=$3 counter=
+  if [[ $disc == wine ]]; then
+    CPUS=$cpus LOAD=0 "$here/wine_counter.sh" "$build" "$windows_build" "$counter_seconds" \
+      > "$log/$name.counter" 2>&1 &
+    counter=$!
+  fi
+  echo "[$name] the disc on cores $cpus" > "$log/$name"
+  env CPUS="$cpus" $settings "$here/play_through_server.sh" "$server" "$disc" "$build" \
+    ${windows_build:+"$windows_build"} >> "$log/$name" 2>&1
+  echo $? > "$log/$name.status"
+  if [[ -n "$counter" ]]; then wait "$counter"; fi
+  return 0
+}
+# Two at a time on the first four cores, two each, with four cores or more.
 side_by_side=1
 (( ${#cores[@]} >= 4 )) && side_by_side=2
-for ((first = 0; first < ${#extra_runs[@]}; first += side_by_side)); do
+for ((first = 0; first < ${#runs[@]}; first += side_by_side)); do
   pids=()
-  for ((i = first; i < first + side_by_side && i < ${#extra_runs[@]}; i++)); do
+  for ((i = first; i < first + side_by_side && i < ${#runs[@]}; i++)); do
     pair=$(( i - first ))
-    name=${extra_runs[i]%%:*} settings=${extra_runs[i]#*:}
-    env CPUS="${cores[2 * pair]},${cores[2 * pair + 1]}" SECONDS_PLAYED=20 MIN_SECONDS=18 \
-      $settings "$here/play_through_server.sh" "$@" > "$log/extra-$name" 2>&1 &
+    run "${runs[i]%%:*}" "${cores[2 * pair]},${cores[2 * pair + 1]}" "${runs[i]#*:}" &
     pids+=($!)
   done
-  for pid in "${pids[@]}"; do wait "$pid" || rate_status=1; done
+  wait "${pids[@]}"
 done
 
 # The disc beside the counter: it may lose what Wine's mixer loses of the
@@ -168,14 +152,15 @@ listed() {
   awk '/\] at [0-9.]+ s: [0-9]+ pairs (of silence|skipped|repeated)/ { if (++n > 20) next }
     { print } END { if (n > 20) printf "... and %d more dropouts like these\n", n - 20 }' "$@"
 }
-listed "$log/idle"
-listed "$log/busy"
-if [[ $disc == wine ]]; then
-  for name in idle busy; do
+status=0
+for entry in "${runs[@]}"; do
+  name=${entry%%:*}
+  listed "$log/$name"
+  run_status=$(cat "$log/$name.status")
+  if [[ $disc == wine ]]; then
     grep -v '^at .* skipped$' "$log/$name.counter" | sed "s/^/[counter beside $name] /"
-  done
-  (( idle_status == 0 )) && { hold_to_counter idle || idle_status=1; }
-  (( busy_status == 0 )) && { hold_to_counter busy || busy_status=1; }
-fi
-for name in "${extra_runs[@]}"; do cat "$log/extra-${name%%:*}"; done
-(( idle_status == 0 && busy_status == 0 && rate_status == 0 ))
+    (( run_status == 0 )) && { hold_to_counter "$name" || run_status=1; }
+  fi
+  (( run_status == 0 )) || status=1
+done
+exit "$status"

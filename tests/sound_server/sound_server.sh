@@ -8,6 +8,10 @@
 #   sound_server_start pulseaudio|pipewire DIR   starts it; exports PULSE_SERVER
 #   sound_server_stop                            ends it (safe to call twice)
 #
+# and what the runs share: the cores a run takes (take_run_cores), the wait
+# for the disc's window (await_disc_window) and for its end and the end of
+# the recording (await_disc_end).
+#
 # Both servers offer one null sink "disc" at 44100 Hz (SOUND_SERVER_RATE:
 # the rate of the track played), signed 16-bit stereo,
 # the disc's own format, so what the disc plays reaches the sink's monitor
@@ -141,4 +145,62 @@ await_disc_window() {
     sleep 0.1
   done
   return 1
+}
+
+# The cores a run pins the disc to, into the array run_cores: under ctest's
+# resource allocation (test.sh's resource spec) the cores ctest handed the
+# test (CTEST_RESOURCE_GROUP_N_CORES=id:ID,slots:N), each once; without it
+# the cores this process may use, and then one such run at a time on this
+# machine (a lock held until the caller and its children end), since each
+# takes the first ones. Fails with fewer than two: each run's disc has two
+# cores (the busy run loads both).
+take_run_cores() {
+  local i ids part parts cores=()
+  if [[ -n "${CTEST_RESOURCE_GROUP_COUNT:-}" ]]; then
+    for ((i = 0; i < CTEST_RESOURCE_GROUP_COUNT; i++)); do
+      ids="CTEST_RESOURCE_GROUP_${i}_CORES"
+      cores+=($(sed -n 's/^id:\([0-9]*\),.*/\1/p' <<<"${!ids}"))
+    done
+  else
+    IFS=, read -ra parts <<<"$(sed -n 's/^Cpus_allowed_list:\s*//p' /proc/self/status)"
+    for part in "${parts[@]}"; do
+      if [[ $part == *-* ]]; then cores+=($(seq "${part%-*}" "${part#*-}")); else cores+=("$part"); fi
+    done
+    exec 9>/tmp/musicdisc-sound-server.lock
+    flock 9
+  fi
+  mapfile -t run_cores < <(printf '%s\n' "${cores[@]}" | awk 'NF && !seen[$0]++')
+  if (( ${#run_cores[@]} < 2 )); then
+    echo "sound_server: a run needs two cores; this one may use ${#run_cores[@]}" >&2
+    return 1
+  fi
+}
+
+# The end of a run, after the disc's last key: waits up to 30 s for the disc
+# (process $disc_pid) to end, and fails when it does not or ends with
+# another status than 0 (disc_end says which). Then the monitor's recording
+# FILE, which runs late (the server handed it its first block late), goes on
+# until it holds SECONDS more of sound at RATE Hz, for up to ten seconds,
+# and parec ($parec_pid) is ended; ended is the wall time then. Clears
+# disc_pid and parec_pid.
+await_disc_end() {
+  local file=$1 seconds=$2 rate=$3 status=0 exit_bytes _
+  for _ in $(seq 300); do kill -0 "$disc_pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$disc_pid" 2>/dev/null; then
+    disc_end="did not end within 30 s"
+    return 1
+  fi
+  wait "$disc_pid" || status=$?
+  disc_pid=
+  disc_end="ended with status $status"
+  (( status == 0 )) || return 1
+  exit_bytes=$(stat -c %s "$file")
+  for _ in $(seq 100); do
+    (( $(stat -c %s "$file") - exit_bytes >= seconds * 4 * rate )) && break
+    sleep 0.1
+  done
+  kill -INT "$parec_pid"
+  wait "$parec_pid" 2>/dev/null || true
+  parec_pid=
+  ended=$(date +%s.%N)
 }
