@@ -5,7 +5,9 @@
 
 #include "mp3/huffman.h"
 
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 
 #include "mp3/bit_reader.h"
 #include "mp3/decoder.h"
@@ -16,6 +18,8 @@
 
 LookupTable WideBigValueTables[16];
 LookupTable Count1Tables[2];
+uint16_t DirectPairTables[16][1 << DirectBits];
+uint16_t DirectQuadTables[2][1 << DirectBits];
 
 // >> table construction
 
@@ -94,7 +98,72 @@ static void ResetLookupTable(LookupTable* table, int32_t rootBits) {
     *table = LookupTable{rootBits, nullptr, 0, 0};
 }
 
-// Builds the 15 big-value tables over their symbol positions, then count1 tables A and B.
+// Enters one code word with its sign bits into a direct table: every peek
+// that begins with the code word and these sign bits gets value, with the
+// bit count in bits 0-3. False when the bits do not fit or a peek is taken.
+static bool EnterDirect(uint16_t* table, uint32_t code, int32_t length, uint32_t signs,
+                        int32_t signCount, uint32_t value) {
+    const int32_t bits = length + signCount;
+    if (bits > DirectBits) return true; // read through the lookup table instead
+    const uint32_t first = ((code << signCount) | signs) << (DirectBits - bits);
+    for (uint32_t j = 0; j < (1u << (DirectBits - bits)); j++) {
+        if (table[first + j] != 0) return false;
+        table[first + j] = static_cast<uint16_t>(value | static_cast<uint32_t>(bits));
+    }
+    return true;
+}
+
+// Fills the direct pair table of one code table: pairs of values under 15,
+// each sign combination (x's sign bit first).
+static bool BuildDirectPairTable(uint16_t* table, const HuffmanCodeTable* source) {
+    for (int32_t j = 0; j < (1 << DirectBits); j++) table[j] = 0;
+    const int32_t size = source->size < 15 ? source->size : 15;
+    for (int32_t x = 0; x < size; x++) {
+        for (int32_t y = 0; y < size; y++) {
+            const int32_t length = source->length[x * source->size + y];
+            const uint32_t code = source->code[x * source->size + y];
+            const int32_t signCount = (x != 0) + (y != 0);
+            for (uint32_t signs = 0; signs < (1u << signCount); signs++) {
+                const uint32_t xNegative = x != 0 && (signs >> (signCount - 1)) != 0;
+                const uint32_t yNegative = y != 0 && (signs & 1) != 0;
+                const uint32_t value =
+                    static_cast<uint32_t>(x << 4 | y << 8) | xNegative << 12 | yNegative << 13;
+                if (!EnterDirect(table, code, length, signs, signCount, value)) return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Fills the direct table of count1 table t: every quadruple, each sign
+// combination (in the order v, w, x, y of its ones).
+static bool BuildDirectQuadTable(uint16_t* table, int t) {
+    for (int32_t j = 0; j < (1 << DirectBits); j++) table[j] = 0;
+    for (uint32_t q = 0; q < 16; q++) {
+        const int32_t signCount = std::popcount(q);
+        for (uint32_t signs = 0; signs < (1u << signCount); signs++) {
+            uint32_t negative = 0;
+            int32_t next = signCount - 1; // sign bit of the next one, from the top
+            for (int b = 3; b >= 0; b--) {
+                if (((q >> b) & 1) == 0) continue;
+                negative |= ((signs >> next) & 1) << b;
+                next--;
+            }
+            if (!EnterDirect(table, Count1CodeWords[t][q], Count1CodeLengths[t][q], signs,
+                             signCount, q << 4 | negative << 8)) {
+                return false;
+            }
+        }
+    }
+    // Every peek must resolve: a whole quadruple takes at most 10 bits.
+    for (int32_t j = 0; j < (1 << DirectBits); j++) {
+        if (table[j] == 0) return false;
+    }
+    return true;
+}
+
+// Builds the 15 big-value tables over their symbol positions, then count1
+// tables A and B, then the direct tables.
 bool BuildHuffmanLookupTables() {
     for (int d = 1; d < 16; d++) {
         const HuffmanCodeTable* source = &HuffmanCodeTables[d];
@@ -120,6 +189,10 @@ bool BuildHuffmanLookupTables() {
                              Count1CodeWords[t], 1, 1, 0, 0) < 0) {
             return false;
         }
+        if (!BuildDirectQuadTable(DirectQuadTables[t], t)) return false;
+    }
+    for (int d = 1; d < 16; d++) {
+        if (!BuildDirectPairTable(DirectPairTables[d], &HuffmanCodeTables[d])) return false;
     }
     return true;
 }
@@ -148,13 +221,28 @@ static inline int32_t TakeBigValue(uint64_t word, int32_t* used, int32_t v, int3
     return static_cast<int32_t>((magnitude ^ (0u - negative)) + negative);
 }
 
-// Big-value pairs, then count1 quadruples, then zeros.
+// One signed requantised value from its magnitude and its sign bit (0 or 1).
+static inline int32_t Signed(uint32_t magnitude, uint32_t negative) {
+    return static_cast<int32_t>((magnitude ^ (0u - negative)) + negative);
+}
+
+// Big-value pairs, then count1 quadruples, then zeros. The reader is worked
+// on in a local copy (kept in registers, as the stores of the lines cannot
+// touch it) and written back around each switch to the frame's data.
 int32_t DecodeSpectrum(Mp3Decoder* decoder, ChannelGranule* granule, int32_t granuleEnd) {
     BitReader* reader = &decoder->mainReader; // switches to the frame's data in place
+    BitReader r = *reader;
     int32_t* lines = granule->SpectralLines;
     int32_t end = granuleEnd;
-    int32_t regionEnd = end < reader->sizeBits ? end : reader->sizeBits;
+    int32_t regionEnd = end < r.sizeBits ? end : r.sizeBits;
     int32_t s = 0;
+
+    // Moves to the frame's data when the position has passed the reservoir's end.
+    const auto switchToFrameData = [&](int32_t* position) {
+        reader->bitPos = r.bitPos;
+        SwitchToFrameData(decoder, position, &regionEnd, &end);
+        r = *reader;
+    };
 
     for (int i = 0; i < 3; i++) {
         const int32_t pairs = granule->regionPairs[i];
@@ -166,57 +254,68 @@ int32_t DecodeSpectrum(Mp3Decoder* decoder, ChannelGranule* granule, int32_t gra
             continue;
         }
         const LookupTable* table = &WideBigValueTables[selection.table];
+        const uint16_t* direct = DirectPairTables[selection.table];
         const int32_t linbits = selection.linbits;
         for (int32_t k = 0; k < pairs; k++) {
-            int32_t position = reader->bitPos;
+            int32_t position = r.bitPos;
             if (position >= regionEnd) {
-                SwitchToFrameData(decoder, &position, &regionEnd, &end);
+                switchToFrameData(&position);
                 if (position >= regionEnd) break;
             }
             // One peek holds the whole pair: code word, linbits and signs.
-            const uint64_t word = PeekLongWord(reader);
-            int32_t used = 0;
-            const int32_t symbol = DecodeCode(word, table, &used);
-            // x then y, each with its linbits and sign: the standard's bit order.
+            const uint64_t word = PeekLongWord(&r);
             const int32_t e = ExponentScratch[s];
-            lines[s] = TakeBigValue(word, &used, symbol >> 5, linbits, e);
-            lines[s + 1] = TakeBigValue(word, &used, symbol & 15, linbits, e);
-            reader->bitPos += used;
+            const uint32_t entry = direct[word >> (64 - DirectBits)];
+            if (entry != 0) {
+                // Code word and signs in the top bits, both values under 15.
+                const int32_t* powers = PowerTable[e]; // powers[0] is 0
+                const uint32_t x = static_cast<uint32_t>(powers[(entry >> 4) & 15]);
+                const uint32_t y = static_cast<uint32_t>(powers[(entry >> 8) & 15]);
+                lines[s] = Signed(x, (entry >> 12) & 1);
+                lines[s + 1] = Signed(y, (entry >> 13) & 1);
+                r.bitPos += static_cast<int32_t>(entry & 15);
+            } else {
+                int32_t used = 0;
+                const int32_t symbol = DecodeCode(word, table, &used);
+                // x then y, each with its linbits and sign: the standard's bit order.
+                lines[s] = TakeBigValue(word, &used, symbol >> 5, linbits, e);
+                lines[s + 1] = TakeBigValue(word, &used, symbol & 15, linbits, e);
+                r.bitPos += used;
+            }
             s += 2;
         }
     }
 
-    const LookupTable* quadTable = &Count1Tables[granule->count1table_select & 1];
+    const uint16_t* quads = DirectQuadTables[granule->count1table_select & 1];
     int32_t last = 0; // start of the previous quadruple; 0 for none
     while (s <= 572) {
-        int32_t position = reader->bitPos;
+        int32_t position = r.bitPos;
         if (position >= regionEnd) {
             if (position > end && last != 0) {
                 // The previous quadruple ran past the granule end: give it back.
                 s -= 4;
-                reader->bitPos = last;
+                r.bitPos = last;
                 break;
             }
-            SwitchToFrameData(decoder, &position, &regionEnd, &end);
+            switchToFrameData(&position);
             if (position >= regionEnd) break;
         }
         last = position;
-        const uint64_t word = PeekLongWord(reader);
-        int32_t used = 0;
-        const int32_t symbol = DecodeCode(word, quadTable, &used);
+        // The code word and the sign bits of its ones, in one look-up.
+        const uint32_t entry = quads[PeekLongWord(&r) >> (64 - DirectBits)];
         for (int b = 0; b < 4; b++) {
-            const uint32_t present = static_cast<uint32_t>(symbol >> (3 - b)) & 1;
+            const uint32_t present = (entry >> (7 - b)) & 1;
+            const uint32_t negative = (entry >> (11 - b)) & 1;
             const uint32_t magnitude =
                 static_cast<uint32_t>(UnitPowerTable[ExponentScratch[s + b]]) & (0u - present);
-            const uint32_t negative = static_cast<uint32_t>((word << used) >> 63) & present;
-            used += static_cast<int32_t>(present);
-            lines[s + b] = static_cast<int32_t>((magnitude ^ (0u - negative)) + negative);
+            lines[s + b] = Signed(magnitude, negative);
         }
-        reader->bitPos += used;
+        r.bitPos += static_cast<int32_t>(entry & 15);
         s += 4;
     }
 
     for (; s < 576; s++) lines[s] = 0;
+    reader->bitPos = r.bitPos;
     if (reader->bitPos > end) return -1;
     reader->bitPos = end; // skip stuffing bits
     int32_t position = end;

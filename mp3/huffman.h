@@ -54,6 +54,22 @@ extern LookupTable WideBigValueTables[16];
 // Lookup tables of count1 tables A and B.
 extern LookupTable Count1Tables[2];
 
+// Index bits of the direct tables: the top bits of a peek at a code word.
+constexpr int32_t DirectBits = 10;
+
+// Direct pair tables by directory entry (entry 0 is never built): for every
+// 10-bit peek whose code word and sign bits fit in those 10 bits and whose
+// values are both under 15, the whole pair; 0 for any other peek (a longer
+// code, or linbits to read), which goes through WideBigValueTables. Bits 0-3:
+// code and sign bits, 1..10; 4-7: x; 8-11: y; 12: x negative; 13: y negative.
+extern uint16_t DirectPairTables[16][1 << DirectBits];
+
+// Direct count1 tables A and B: every 10-bit peek holds a whole quadruple
+// (code word at most 6 bits, at most 4 sign bits). Bits 0-3: code and sign
+// bits; 4-7: which of v, w, x, y are 1 (v in bit 7); 8-11: which of them are
+// negative (v in bit 11).
+extern uint16_t DirectQuadTables[2][1 << DirectBits];
+
 // Builds a table of 2^bits entries (and its sub-tables) for the codes that
 // continue prefix (prefixLength bits). Lengths and codes are read as elements
 // of lengthSize / codeSize bytes (1 or 2), stride bytes apart. Returns the
@@ -63,7 +79,8 @@ int32_t BuildLookupTable(LookupTable* table, int32_t bits, int32_t codeCount, co
                          int32_t codeSize, int32_t codeStride, uint32_t prefix,
                          int32_t prefixLength);
 
-// Builds WideBigValueTables and Count1Tables; false when an allocation failed.
+// Builds WideBigValueTables, Count1Tables, DirectPairTables and
+// DirectQuadTables; false when an allocation failed.
 bool BuildHuffmanLookupTables();
 
 // Decodes one code word from the top of a 64-bit peek with a lookup table;
