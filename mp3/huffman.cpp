@@ -142,15 +142,15 @@ static bool BuildDirectQuadTable(uint16_t* table, int t) {
     for (uint32_t q = 0; q < 16; q++) {
         const int32_t signCount = std::popcount(q);
         for (uint32_t signs = 0; signs < (1u << signCount); signs++) {
-            uint32_t negative = 0;
+            uint32_t factors = 0;         // 2-bit -1, 0 or 1 of v, w, x, y from the top
             int32_t next = signCount - 1; // sign bit of the next one, from the top
             for (int b = 3; b >= 0; b--) {
                 if (((q >> b) & 1) == 0) continue;
-                negative |= ((signs >> next) & 1) << b;
+                factors |= (((signs >> next) & 1) != 0 ? 3u : 1u) << (4 + 2 * b);
                 next--;
             }
             if (!EnterDirect(table, Count1CodeWords[t][q], Count1CodeLengths[t][q], signs,
-                             signCount, q << 4 | negative << 8)) {
+                             signCount, factors)) {
                 return false;
             }
         }
@@ -237,11 +237,23 @@ int32_t DecodeSpectrum(Mp3Decoder* decoder, ChannelGranule* granule, int32_t gra
     int32_t regionEnd = end < r.sizeBits ? end : r.sizeBits;
     int32_t s = 0;
 
+    // The bits at r.bitPos, of which the top `valid` are the stream's: the
+    // direct look-ups take their bits from it and shift them out, and it is
+    // peeked again only when fewer than DirectBits are left, so one peek
+    // serves several look-ups.
+    uint64_t word = 0;
+    int32_t valid = 0;
+    const auto refill = [&]() {
+        word = PeekLongWord(&r);
+        valid = 64 - (r.bitPos & 7);
+    };
+
     // Moves to the frame's data when the position has passed the reservoir's end.
     const auto switchToFrameData = [&](int32_t* position) {
         reader->bitPos = r.bitPos;
         SwitchToFrameData(decoder, position, &regionEnd, &end);
         r = *reader;
+        valid = 0;
     };
 
     for (int i = 0; i < 3; i++) {
@@ -262,8 +274,7 @@ int32_t DecodeSpectrum(Mp3Decoder* decoder, ChannelGranule* granule, int32_t gra
                 switchToFrameData(&position);
                 if (position >= regionEnd) break;
             }
-            // One peek holds the whole pair: code word, linbits and signs.
-            const uint64_t word = PeekLongWord(&r);
+            if (valid < DirectBits) refill();
             const int32_t e = ExponentScratch[s];
             const uint32_t entry = direct[word >> (64 - DirectBits)];
             if (entry != 0) {
@@ -273,14 +284,20 @@ int32_t DecodeSpectrum(Mp3Decoder* decoder, ChannelGranule* granule, int32_t gra
                 const uint32_t y = static_cast<uint32_t>(powers[(entry >> 8) & 15]);
                 lines[s] = Signed(x, (entry >> 12) & 1);
                 lines[s + 1] = Signed(y, (entry >> 13) & 1);
-                r.bitPos += static_cast<int32_t>(entry & 15);
+                const int32_t bits = static_cast<int32_t>(entry & 15);
+                word <<= bits;
+                valid -= bits;
+                r.bitPos += bits;
             } else {
+                // One peek holds the whole pair: code word, linbits and signs.
+                refill();
                 int32_t used = 0;
                 const int32_t symbol = DecodeCode(word, table, &used);
                 // x then y, each with its linbits and sign: the standard's bit order.
                 lines[s] = TakeBigValue(word, &used, symbol >> 5, linbits, e);
                 lines[s + 1] = TakeBigValue(word, &used, symbol & 15, linbits, e);
                 r.bitPos += used;
+                valid = 0;
             }
             s += 2;
         }
@@ -302,15 +319,19 @@ int32_t DecodeSpectrum(Mp3Decoder* decoder, ChannelGranule* granule, int32_t gra
         }
         last = position;
         // The code word and the sign bits of its ones, in one look-up.
-        const uint32_t entry = quads[PeekLongWord(&r) >> (64 - DirectBits)];
+        if (valid < DirectBits) refill();
+        const uint32_t entry = quads[word >> (64 - DirectBits)];
         for (int b = 0; b < 4; b++) {
-            const uint32_t present = (entry >> (7 - b)) & 1;
-            const uint32_t negative = (entry >> (11 - b)) & 1;
-            const uint32_t magnitude =
-                static_cast<uint32_t>(UnitPowerTable[ExponentScratch[s + b]]) & (0u - present);
-            lines[s + b] = Signed(magnitude, negative);
+            // The value's factor, -1, 0 or 1, times the magnitude of a one.
+            const uint32_t factor =
+                static_cast<uint32_t>(static_cast<int32_t>(entry << (20 + 2 * b)) >> 30);
+            lines[s + b] = static_cast<int32_t>(
+                static_cast<uint32_t>(UnitPowerTable[ExponentScratch[s + b]]) * factor);
         }
-        r.bitPos += static_cast<int32_t>(entry & 15);
+        const int32_t bits = static_cast<int32_t>(entry & 15);
+        word <<= bits;
+        valid -= bits;
+        r.bitPos += bits;
         s += 4;
     }
 

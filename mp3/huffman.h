@@ -66,8 +66,8 @@ extern uint16_t DirectPairTables[16][1 << DirectBits];
 
 // Direct count1 tables A and B: every 10-bit peek holds a whole quadruple
 // (code word at most 6 bits, at most 4 sign bits). Bits 0-3: code and sign
-// bits; 4-7: which of v, w, x, y are 1 (v in bit 7); 8-11: which of them are
-// negative (v in bit 11).
+// bits; 4-11: v, w, x and y as 2-bit two's-complement -1, 0 or 1, v in bits
+// 10-11, y in bits 4-5.
 extern uint16_t DirectQuadTables[2][1 << DirectBits];
 
 // Builds a table of 2^bits entries (and its sub-tables) for the codes that
