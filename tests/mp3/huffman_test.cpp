@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "mp3/bit_reader.h"
 #include "mp3/decoder.h"
@@ -267,6 +268,105 @@ TEST(DecodeSpectrum, OverlongQuadrupleIsGivenBackOtherOverrunsFail) {
     PutBits(&pair, 0, 2);
     ReadFrom(d, &pair);
     EXPECT_EQ(DecodeSpectrum(d, gc, 4), -1);
+}
+
+// The requantised value of v (sign bit negative) at exponent e, as the
+// standard's formula is tabled: small values from PowerTable, 15 and up rounded.
+int32_t Expected(int32_t v, uint32_t negative, int32_t e) {
+    const int32_t magnitude = v < 15 ? PowerTable[e][v] : RequantiseLarge(v, e);
+    return negative ? -magnitude : magnitude;
+}
+
+// Every pair of every table_select, with each combination of signs and some
+// linbits, one run of pairs after another, and the pairs at changing
+// exponents (a pair lies in one band): pairs whose code word and signs fit a 10-bit look-up and
+// those that do not (longer codes, linbits) alternate, and the reader has no padding after the last
+// byte.
+TEST(DecodeSpectrum, EverySignedPairOfEveryTableDecodesToItsValues) {
+    Mp3Decoder* d = FreshDecoder();
+    for (int select = 1; select < 32; select++) {
+        const HuffmanSelection selection = HuffmanTableSelection[select];
+        if (selection.table == 0) continue;
+        const HuffmanCodeTable& t = HuffmanCodeTables[selection.table];
+        for (uint32_t signs = 0; signs < 4; signs++) {
+            ChannelGranule* gc = PlainGranule();
+            for (int i = 0; i < 576; i++)
+                ExponentScratch[i] = static_cast<int16_t>(380 + i / 2 % 37);
+            gc->regionPairs[0] = t.size * t.size;
+            gc->table_select[0] = select;
+            BitWriter w;
+            std::vector<int32_t> expected;
+            for (int x = 0; x < t.size; x++) {
+                for (int y = 0; y < t.size; y++) {
+                    PutPair(&w, selection.table, x, y);
+                    int32_t values[2] = {x, y};
+                    const uint32_t negative[2] = {signs & 1, signs >> 1};
+                    for (int k = 0; k < 2; k++) {
+                        const int32_t v = values[k];
+                        if (v == 15 && selection.linbits > 0) {
+                            const uint32_t extra = static_cast<uint32_t>(x * 7 + y * 3) &
+                                                   ((1u << selection.linbits) - 1);
+                            PutBits(&w, extra, selection.linbits);
+                            values[k] += static_cast<int32_t>(extra);
+                        }
+                        if (v != 0) PutBits(&w, negative[k], 1);
+                        const int32_t line = static_cast<int32_t>(expected.size());
+                        expected.push_back(
+                            v ? Expected(values[k], negative[k], ExponentScratch[line]) : 0);
+                    }
+                }
+            }
+            const int32_t end = w.bits;
+            InitBitReader(&d->mainReader, w.bytes.data(), w.bits,
+                          static_cast<int32_t>(w.bytes.size()));
+            ASSERT_EQ(DecodeSpectrum(d, gc, end), 0) << select << " " << signs;
+            EXPECT_EQ(d->mainReader.bitPos, end) << select << " " << signs;
+            for (size_t i = 0; i < expected.size(); i++) {
+                ASSERT_EQ(gc->SpectralLines[i], expected[i]) << select << " " << signs << " " << i;
+            }
+            for (size_t i = expected.size(); i < 576; i++) ASSERT_EQ(gc->SpectralLines[i], 0);
+        }
+    }
+}
+
+// Every quadruple of count1 tables A and B with every combination of the signs
+// of its ones, in runs of 128 quadruples at changing exponents.
+TEST(DecodeSpectrum, EverySignedQuadrupleOfBothTablesDecodesToItsValues) {
+    Mp3Decoder* d = FreshDecoder();
+    for (int table = 0; table < 2; table++) {
+        for (uint32_t half = 0; half < 2; half++) {
+            ChannelGranule* gc = PlainGranule();
+            for (int i = 0; i < 576; i++) ExponentScratch[i] = static_cast<int16_t>(390 + i % 29);
+            gc->count1table_select = table;
+            BitWriter w;
+            std::vector<int32_t> expected;
+            for (uint32_t signs = 8 * half; signs < 8 * half + 8; signs++) {
+                for (int value = 0; value < 16; value++) {
+                    PutQuad(&w, table, value);
+                    int next = 0; // the signs of the ones in order, from the bits of signs
+                    for (int b = 3; b >= 0; b--) {
+                        const int32_t line = static_cast<int32_t>(expected.size());
+                        if (((value >> b) & 1) == 0) {
+                            expected.push_back(0);
+                            continue;
+                        }
+                        const uint32_t negative = (signs >> next++) & 1;
+                        PutBits(&w, negative, 1);
+                        expected.push_back(Expected(1, negative, ExponentScratch[line]));
+                    }
+                }
+            }
+            const int32_t end = w.bits;
+            InitBitReader(&d->mainReader, w.bytes.data(), w.bits,
+                          static_cast<int32_t>(w.bytes.size()));
+            ASSERT_EQ(DecodeSpectrum(d, gc, end), 0) << table << " " << half;
+            EXPECT_EQ(d->mainReader.bitPos, end);
+            for (size_t i = 0; i < expected.size(); i++) {
+                ASSERT_EQ(gc->SpectralLines[i], expected[i]) << table << " " << half << " " << i;
+            }
+            for (size_t i = expected.size(); i < 576; i++) ASSERT_EQ(gc->SpectralLines[i], 0);
+        }
+    }
 }
 
 TEST(DecodeSpectrum, ReadingMovesFromTheReservoirToTheFrameData) {
