@@ -149,9 +149,13 @@ static uint32_t StreamingThread(void*) {
     const bool faded = FadeRamp.level.load() <= 0 && FadeRamp.step.load() <= 0 &&
                        !PlaybackCursor.position.load(std::memory_order_relaxed);
     // The wait is for the sound, however fast the device plays it; a device
-    // that plays nothing for a while ends it.
+    // that plays nothing for a while ends it. Without a block of sound ever
+    // written (a quit before the first start was taken) there is nothing to
+    // play out, and no margin of silence is waited for.
     const uint64_t playedOut =
-        HeardSound.audibleEnd + (uint64_t)PLAY_OUT_MARGIN_BLOCKS * SOUND_BLOCK_BYTES;
+        HeardSound.audibleEnd == 0
+            ? 0
+            : HeardSound.audibleEnd + (uint64_t)PLAY_OUT_MARGIN_BLOCKS * SOUND_BLOCK_BYTES;
     uint64_t heard = HeardSound.heardBytes;
     PlayingOut.store(faded && heard < playedOut ? 1 : 0);
     for (uint32_t moved = GetTickCount32();;) {

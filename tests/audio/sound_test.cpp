@@ -629,6 +629,29 @@ TEST_F(StartSoundTest, AThreadThatHasNotEndedKeepsTheBufferItWritesTo) {
     EXPECT_TRUE(NullSoundClosed());
 }
 
+// Ended before a block with sound was written (a quit while the first
+// start is still pending, as the loading leaves it: a cut to silence), the
+// thread has no sound to wait for and ends while the device plays on, before
+// it has played a block of the ring's silence. The device here plays four
+// bytes at a time, so a thread that waited for any stretch of silence to be
+// heard ends only once it has been played.
+TEST_F(StartSoundTest, EndedBeforeAnySoundTheThreadWaitsForNoSilence) {
+    std::vector<uint8_t> stream = MakeStream(40, STANDIN_TAGGED);
+    RequestRestart(0, 0, stream.data(), (int32_t)stream.size(), 0);
+    StartSound();
+    ASSERT_EQ(KeepRunning.load(), 1);
+    KeepRunning.store(0);
+    uint32_t played = 0;
+    while (!WaitForThread(AudioStream.thread, 0) && played < 8 * SOUND_BLOCK_BYTES) {
+        played += NullSoundPlay(nullptr, 4);
+        SleepMilliseconds(1);
+    }
+    EXPECT_LT(played, (uint32_t)SOUND_BLOCK_BYTES) << "the thread waited for silence to be heard";
+    EXPECT_TRUE(WaitForThread(AudioStream.thread, 2000));
+    StopSound();
+    EXPECT_TRUE(NullSoundClosed());
+}
+
 TEST_F(StartSoundTest, AfterAFadeToSilenceTheEndingThreadLeavesOnlySilence) {
     std::vector<uint8_t> stream = MakeStream(60, STANDIN_TAGGED);
     RequestRestart(0, 0, stream.data(), (int32_t)stream.size(), 0);

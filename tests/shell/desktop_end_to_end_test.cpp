@@ -17,7 +17,7 @@ struct XServer {
 };
 
 // Starts Xvfb with the screens given ("WIDTHxHEIGHTx24" each) and waits up
-// to ten seconds for it to take clients; the server picks its own display
+// to twenty seconds for it to take clients; the server picks its own display
 // number.
 XServer StartXServer(const std::vector<std::string>& screens) {
     int numbers[2];
@@ -42,16 +42,15 @@ XServer StartXServer(const std::vector<std::string>& screens) {
     close(numbers[1]);
     std::string number;
     fcntl(numbers[0], F_SETFL, O_NONBLOCK);
-    for (int i = 0; i < 200 && number.find('\n') == std::string::npos; i++) {
-        char buffer[16];
-        ssize_t got = read(numbers[0], buffer, sizeof buffer);
-        if (got > 0)
-            number.append(buffer, (size_t)got);
-        else if (got == 0)
-            break;
-        else
-            Pause(50);
-    }
+    PollUntil(
+        [&] {
+            char buffer[16];
+            ssize_t got;
+            while ((got = read(numbers[0], buffer, sizeof buffer)) > 0)
+                number.append(buffer, (size_t)got);
+            return got == 0 || number.find('\n') != std::string::npos;
+        },
+        20);
     close(numbers[0]);
     if (number.empty() || number.find('\n') == std::string::npos) {
         kill(pid, SIGKILL);
@@ -182,11 +181,13 @@ TEST_P(SmallScreen, KeepsTheTitleAndCloseControlOnTheScreen) {
     EXPECT_EQ(doubled.width, 1000);
     // The close control (472..494, 6..28 at the normal size) still closes.
     PressKey(window, "d");
-    Geometry back = GeometryOf(window);
-    for (int i = 0; i < 200 && back.width != 500; i++) {
-        Pause(50);
-        back = GeometryOf(window);
-    }
+    Geometry back;
+    PollUntil(
+        [&] {
+            back = GeometryOf(window);
+            return back.width == 500;
+        },
+        20);
     ASSERT_EQ(back.width, 500);
     Geometry screen = ScreenGeometry();
     if (back.x + 483 < screen.width && back.y + 17 < screen.height) {

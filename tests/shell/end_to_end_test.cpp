@@ -34,6 +34,13 @@ bool ShowsThePlayer(const WindowPixels& pixels) {
     return grille > 65 * 330 / 5 && room > 200 && Red(slot) > Green(slot) + 20;
 }
 
+// Waits up to a minute (the track is loaded first, which a sanitizer build
+// on a busy machine may take seconds for) for the window to show the
+// player; whether it did.
+bool AwaitPlayer(const std::string& window) {
+    return PollUntil([&] { return ShowsThePlayer(ReadWindowPixels(window)); }, 60);
+}
+
 // Ends a program that is still running when a test stops early, and removes
 // its directory.
 class EndToEnd : public ::testing::Test {
@@ -82,8 +89,9 @@ void DragAndCheck(const std::string& window, int grabX, int grabY, const std::ve
     Geometry geometry = AwaitPosition(window, cursor.x - grabX, cursor.y - grabY);
     EXPECT_EQ(cursor.x - geometry.x, grabX) << what << ", after the burst";
     EXPECT_EQ(cursor.y - geometry.y, grabY) << what << ", after the burst";
+    // The X server hands the program the button's release before any later
+    // motion, so the next drag needs no wait.
     Output("timeout 5 xdotool mouseup 1");
-    Pause(100);
 }
 
 // Three separate drags at the normal size, three at double size, and one
@@ -137,7 +145,6 @@ void EqualStepsMoveTheWindowByTheWholeMotion(const std::string& window) {
             }
             Geometry end = AwaitPosition(window, start.x + dx * steps, start.y + dy * steps);
             Output("timeout 5 xdotool mouseup 1");
-            Pause(100);
             EXPECT_EQ(end.x - start.x, dx * steps) << what;
             EXPECT_EQ(end.y - start.y, dy * steps) << what;
         }
@@ -161,7 +168,6 @@ void FastDragsOutOfTheWindowFollowThePointer(const std::string& window) {
         Geometry end = AwaitPosition(window, start.x + dx, start.y + dy);
         Point cursor = CursorPosition();
         Output("timeout 5 xdotool mouseup 1");
-        Pause(100);
         EXPECT_EQ(end.x - start.x, dx) << "round " << round;
         EXPECT_EQ(end.y - start.y, dy) << "round " << round;
         EXPECT_EQ(cursor.x - end.x, 250) << "round " << round;
@@ -186,10 +192,10 @@ TEST_F(EndToEnd, CentredWindowOfItsClassDoublesOnDAndEndsOnQ) {
     std::string found = Output("xdotool search --class '^musicdisc$'");
     EXPECT_NE(found.find(std::to_string(strtol(window.c_str(), nullptr, 16))), std::string::npos);
 
-    // D doubles the window about its centre; D again brings it back.
+    // D doubles the window about its centre; D again brings it back, and
+    // the program draws on.
     ExpectDoubledAndBackOnD(window, geometry);
-
-    Pause(300);
+    EXPECT_TRUE(AwaitPlayer(window)) << "no player drawn after D twice";
     EXPECT_EQ(waitpid(disc.pid, nullptr, WNOHANG), 0) << "ended before Q";
     PressKey(window, "q");
     EXPECT_EQ(AwaitExit(&disc), 0);
@@ -247,9 +253,8 @@ TEST_F(EndToEnd, SignalWhileABoxIsUpEndsTheProgram) {
         ASSERT_FALSE(box.empty()) << "no message box";
         kill(disc.pid, signo);
         EXPECT_EQ(AwaitExit(&disc, 5), 128 + signo);
-        bool gone = false;
-        for (int i = 0; i < 40 && !gone; i++, Pause(50)) gone = WindowsWithTitle("Ouch!").empty();
-        EXPECT_TRUE(gone) << "the box stayed";
+        EXPECT_TRUE(PollUntil([] { return WindowsWithTitle("Ouch!").empty(); }, 10))
+            << "the box stayed";
         EndDisc(&disc, HasFailure());
     }
 }
@@ -414,7 +419,9 @@ TEST_F(EndToEnd, SignalJustAfterABoxClosedEndsTheProgram) {
     std::string box = AwaitWindow("Oops!");
     ASSERT_FALSE(box.empty()) << "no Oops! box";
     Output("timeout 5 xdotool key --window " + box + " Return");
-    Pause(100);
+    // The box's window goes first; its display connection closes after.
+    EXPECT_TRUE(PollUntil([] { return WindowsWithTitle("Oops!").empty(); }, 10))
+        << "the box stayed after Return";
     kill(disc.pid, SIGTERM);
     EXPECT_EQ(AwaitExit(&disc, 10), 128 + SIGTERM);
     EXPECT_TRUE(WindowWithTitle("Ouch!").empty()) << "the next box came";
@@ -467,9 +474,10 @@ TEST_F(EndToEnd, SeekByPressingAndDraggingOnTheProgressBar) {
     std::string window = AwaitWindow(DiscTitle);
     ASSERT_FALSE(window.empty());
     // The player is drawn once the track is loaded, which a sanitizer build on
-    // a busy machine may take seconds for; then it plays for a second.
-    for (int i = 0; i < 100 && !ShowsThePlayer(ReadWindowPixels(window)); i++) Pause(100);
-    Pause(1000);
+    // a busy machine may take seconds for; the seek comes once it plays.
+    ASSERT_TRUE(AwaitPlayer(window)) << "no player drawn";
+    std::string audio = disc.directory + "/" + DiscAudioFile;
+    ASSERT_TRUE(PollUntil([&] { return HoldsSound(audio); }, 60)) << "nothing played";
     WindowPixels before = ReadWindowPixels(window);
     ASSERT_EQ(before.width, 500);
     EXPECT_GT(Red(before.At(150, 423)), Green(before.At(150, 423)) + 20);
@@ -481,13 +489,14 @@ TEST_F(EndToEnd, SeekByPressingAndDraggingOnTheProgressBar) {
     }
     Output("timeout 5 xdotool mouseup 1");
     // Seek point 197 of 241: the fill reaches x = 23 + 197.
-    bool filled = false;
-    for (int i = 0; i < 100 && !filled; i++) {
-        Pause(50);
-        WindowPixels after = ReadWindowPixels(window);
-        uint32_t pixel = after.At(200, 423);
-        filled = Red(pixel) > 100 && Green(pixel) > 100 && Blue(pixel) > 100;
-    }
+    bool filled = PollUntil(
+        [&] {
+            WindowPixels after = ReadWindowPixels(window);
+            if (after.width != 500 || after.height != 500) return false;
+            uint32_t pixel = after.At(200, 423);
+            return Red(pixel) > 100 && Green(pixel) > 100 && Blue(pixel) > 100;
+        },
+        20);
     EXPECT_TRUE(filled) << "the bar's fill did not follow the seek";
     WindowPixels after = ReadWindowPixels(window);
     EXPECT_GT(Red(after.At(245, 423)), Green(after.At(245, 423)) + 20) << "filled past the seek";
@@ -513,10 +522,12 @@ TEST_F(EndToEnd, LinkOpensThroughXdgOpen) {
     ASSERT_FALSE(window.empty());
     ClickAt(window, 150, 445);
     std::string opened;
-    for (int i = 0; i < 200 && opened.empty(); i++) {
-        Pause(50);
-        opened = Output("cat '" + directory + "/opened.txt' 2>/dev/null");
-    }
+    PollUntil(
+        [&] {
+            opened = Output("cat '" + directory + "/opened.txt' 2>/dev/null");
+            return !opened.empty();
+        },
+        20);
     EXPECT_EQ(opened, "http://www.velmar.example/index.php?GO=mp3&ID=38\n");
     PressKey(window, "q");
     EXPECT_EQ(AwaitExit(&disc), 0);
@@ -536,14 +547,19 @@ TEST_F(EndToEndUnderWindowManager, MinimiseAndAlwaysOnTop) {
 
     PressKey(window, "m");
     EXPECT_TRUE(AwaitState(window, "_NET_WM_STATE_HIDDEN", true)) << WindowState(window);
+    // A second of the device's sound while minimised, and music in it.
     std::string audio = disc.directory + "/" + DiscAudioFile;
-    long played = FileSize(audio);
-    Pause(1500);
-    EXPECT_GT(FileSize(audio), played + 44100 * 4) << "the music stopped while minimised";
+    long played = std::max(FileSize(audio), 0L);
+    EXPECT_TRUE(PollUntil([&] { return FileSize(audio) > played + 44100 * 4; }, 60))
+        << "the sound stopped while minimised";
+    std::vector<uint8_t> heard = ReadWholeFile(audio);
+    EXPECT_TRUE(heard.size() > (size_t)played + 44100 * 4 &&
+                std::any_of(heard.begin() + played, heard.begin() + played + 44100 * 4,
+                            [](uint8_t b) { return b != 0; }))
+        << "the music stopped while minimised";
     Output("timeout 5 xdotool windowactivate " + window);
     EXPECT_TRUE(AwaitState(window, "_NET_WM_STATE_HIDDEN", false)) << WindowState(window);
-    Pause(500);
-    EXPECT_TRUE(ShowsThePlayer(ReadWindowPixels(window)));
+    EXPECT_TRUE(AwaitPlayer(window)) << "no player drawn after the restore";
     PressKey(window, "q");
     EXPECT_EQ(AwaitExit(&disc), 0);
 }
@@ -571,9 +587,11 @@ TEST_F(EndToEnd, InstalledProgramHasItsMenuEntryAndFindsTheTrackBesideItself) {
     // short here, and is taken away again after the install.
     std::string built = std::string(TEST_BINARY_DIR) + "/share/musicdisc/";
     bool madeHere = access((built + DiscTrackName).c_str(), F_OK) != 0;
+    std::string track600 = MadeTrack(600);
+    ASSERT_FALSE(track600.empty()) << "make_track could not make a track";
     if (madeHere) {
-        ASSERT_EQ(system(("mkdir -p '" + built + "' && '" + std::string(TEST_BINARY_DIR) +
-                          "/make_track' --frames 600 '" + built + DiscTrackName + "' 2>/dev/null")
+        ASSERT_EQ(system(("mkdir -p '" + built + "' && cp '" + track600 + "' '" + built +
+                          DiscTrackName + "'")
                              .c_str()),
                   0);
     }
@@ -608,19 +626,13 @@ TEST_F(EndToEnd, InstalledProgramHasItsMenuEntryAndFindsTheTrackBesideItself) {
     }
 
     // The track beside the installed program; the working directory empty.
-    std::string command = std::string(TEST_BINARY_DIR) + "/make_track --frames 600 '" + prefix +
-                          "/bin/" + DiscTrackName + "' 2>/dev/null";
-    ASSERT_EQ(system(command.c_str()), 0);
+    ASSERT_EQ(system(("cp '" + track600 + "' '" + prefix + "/bin/" + DiscTrackName + "'").c_str()),
+              0);
     disc = StartDisc(MakeDirectory(0), 0, {}, program);
     std::string window = AwaitWindow(DiscTitle);
     ASSERT_FALSE(window.empty());
     std::string audio = disc.directory + "/" + DiscAudioFile;
-    long played = 0;
-    for (int i = 0; i < 100 && played < 44100 * 4; i++) {
-        Pause(50);
-        played = FileSize(audio);
-    }
-    EXPECT_GE(played, 44100 * 4) << "nothing played";
+    EXPECT_TRUE(PollUntil([&] { return FileSize(audio) >= 44100 * 4; }, 60)) << "nothing played";
     EXPECT_TRUE(WindowWithTitle("Ouch!").empty());
     PressKey(window, "q");
     EXPECT_EQ(AwaitExit(&disc), 0);
@@ -632,12 +644,8 @@ TEST_F(EndToEnd, InstalledProgramHasItsMenuEntryAndFindsTheTrackBesideItself) {
     window = AwaitWindow(DiscTitle);
     ASSERT_FALSE(window.empty());
     audio = disc.directory + "/" + DiscAudioFile;
-    played = 0;
-    for (int i = 0; i < 100 && played < 44100 * 4; i++) {
-        Pause(50);
-        played = FileSize(audio);
-    }
-    EXPECT_GE(played, 44100 * 4) << "nothing played from the system's data directory";
+    EXPECT_TRUE(PollUntil([&] { return FileSize(audio) >= 44100 * 4; }, 60))
+        << "nothing played from the system's data directory";
     EXPECT_TRUE(WindowWithTitle("Ouch!").empty());
     PressKey(window, "q");
     EXPECT_EQ(AwaitExit(&disc), 0);
@@ -650,12 +658,7 @@ TEST_F(EndToEnd, OpenGL1DriverDrawsThePlayer) {
     disc = StartDisc(MakeDirectory(3000), 0, {"MESA_GL_VERSION_OVERRIDE=1.5"});
     std::string window = AwaitWindow(DiscTitle);
     ASSERT_FALSE(window.empty());
-    bool shown = false;
-    for (int i = 0; i < 100 && !shown; i++) {
-        Pause(100);
-        shown = ShowsThePlayer(ReadWindowPixels(window));
-    }
-    EXPECT_TRUE(shown) << "no player drawn";
+    EXPECT_TRUE(AwaitPlayer(window)) << "no player drawn";
     EXPECT_EQ(waitpid(disc.pid, nullptr, WNOHANG), 0) << "ended by itself";
     PressKey(window, "q");
     EXPECT_EQ(AwaitExit(&disc), 0);
@@ -691,14 +694,16 @@ TEST_F(EndToEnd, DisplayWithoutOpenGLShowsOuchAndEndsWithFailure) {
             }
             _exit(127);
         }
-        for (int i = 0; i < 400 && number.find('\n') == std::string::npos; i++) {
-            Pause(50);
-            number = Output("cat '" + displayFile + "'");
-            if (number.empty() && waitpid(server, nullptr, WNOHANG) == server) {
-                server = -1;
-                break;
-            }
-        }
+        PollUntil(
+            [&] {
+                number = Output("cat '" + displayFile + "'");
+                if (number.empty() && waitpid(server, nullptr, WNOHANG) == server) {
+                    server = -1;
+                    return true;
+                }
+                return number.find('\n') != std::string::npos;
+            },
+            20);
         if (number.find('\n') == std::string::npos) {
             number.clear();
             if (server > 0) {
@@ -714,12 +719,12 @@ TEST_F(EndToEnd, DisplayWithoutOpenGLShowsOuchAndEndsWithFailure) {
     std::string display = ":";
     display.append(number, 0, number.find('\n'));
     // A loaded machine may name the display a moment before it answers.
-    bool answers = false;
-    for (int i = 0; i < 200 && !answers; i++) {
-        answers = Output("timeout 5 xwininfo -root -display " + display + " 2>/dev/null")
-                      .find("(the root window)") != std::string::npos;
-        if (!answers) Pause(50);
-    }
+    bool answers = PollUntil(
+        [&] {
+            return Output("timeout 5 xwininfo -root -display " + display + " 2>/dev/null")
+                       .find("(the root window)") != std::string::npos;
+        },
+        20);
     EXPECT_TRUE(answers) << "the X server without GLX does not answer";
     setenv("DISPLAY", display.c_str(), 1);
 

@@ -13,6 +13,7 @@
 // compared with mp3decode's output for the track from that frame's first
 // byte on, which also starts from a fresh decoder.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -294,13 +295,14 @@ void FindLandmarks(PlaybackRun* run) {
 std::string AwaitRecording(PlaybackRun* run, const DriveStep& step) {
     std::string path = run->directory + "/" + DiscAudioFile;
     int64_t first = -1, seen = 0;
-    for (int idle = 0; idle < 300; idle++) {
-        Pause(100);
+    for (auto grown = std::chrono::steady_clock::now();
+         std::chrono::steady_clock::now() - grown < std::chrono::seconds(30);
+         Pause(PollMilliseconds)) {
         Samples recording = SamplesOf(ReadWholeFile(path));
         int64_t start = MusicStart(recording, run->track);
         int64_t blocks = WholeBlocks(recording, start);
         if (first < 0) first = blocks;
-        if (blocks > seen) idle = 0, seen = blocks;
+        if (blocks > seen) grown = std::chrono::steady_clock::now(), seen = blocks;
         std::vector<BlockRun> runs = BlockRuns(recording, start);
         if ((int)runs.size() >= step.runs && runs[(size_t)step.runs - 1].blocks >= step.blocks)
             return "";

@@ -63,19 +63,29 @@ int Peak(const std::vector<uint8_t>& bytes, long from, long to) {
     return peak;
 }
 
-// Waits up to sixty seconds until the recording's last second holds sound
-// (playing) or is silent (after a pause or a stop); false when it never does.
+// The offset of the first non-zero sample pair of the bytes, or their size.
+long SoundStart(const std::vector<uint8_t>& bytes) {
+    long start = 0;
+    while (start + 4 <= (long)bytes.size() &&
+           !(bytes[start] | bytes[start + 1] | bytes[start + 2] | bytes[start + 3]))
+        start += 4;
+    return start;
+}
+
+// Waits up to a minute until the recording's last second is sound, still
+// going on (playing), or until it has been silent for a ring's length past
+// its last sound (after a pause or a stop: every block written has been
+// heard); false when it never does.
 bool AwaitRecordingTail(const std::string& path, bool sound) {
-    for (int i = 0; i < 1200; i++) {
-        std::vector<uint8_t> bytes = ReadWholeFile(path);
-        if ((long)bytes.size() >= 2 * SECOND_BYTES) {
-            long end = SoundEnd(bytes);
-            bool silentTail = (long)bytes.size() - end >= SECOND_BYTES;
-            if (silentTail != sound && (!sound || end > 0)) return true;
-        }
-        Pause(50);
-    }
-    return false;
+    return PollUntil(
+        [&] {
+            std::vector<uint8_t> bytes = ReadWholeFile(path);
+            long size = (long)bytes.size() / 4 * 4, end = SoundEnd(bytes);
+            if (end == 0) return false;
+            if (!sound) return size - end >= RING_BYTES;
+            return size - SoundStart(bytes) >= SECOND_BYTES && size - end < RING_BYTES;
+        },
+        60);
 }
 
 // One way of ending the program.
@@ -86,6 +96,9 @@ struct QuitCase {
     bool fadeHeard;     // the program ends once its fade-out has been heard
     int diskDelay;      // SDL_DISKAUDIODELAY in ms (0: the disk driver's real-time pace)
 };
+void PrintTo(const QuitCase& c, std::ostream* out) {
+    *out << c.what;
+}
 // A device that plays at under a quarter of the pace of sound: 4096 pairs
 // (92.9 ms) every 400 ms. A wait for the fade measured in time instead of
 // sound ends long before the fade has been heard.
@@ -103,71 +116,87 @@ const QuitCase Cases[] = {
 };
 // clang-format on
 
-class Quit : public ::testing::Test {
+// A case's name: the words of what, each capitalised ("QWhilePaused").
+std::string CaseName(const ::testing::TestParamInfo<QuitCase>& info) {
+    std::string name;
+    bool wordStart = true;
+    for (const char* p = info.param.what; *p; p++) {
+        if (*p == ' ') {
+            wordStart = true;
+            continue;
+        }
+        name += wordStart ? (char)toupper((unsigned char)*p) : *p;
+        wordStart = false;
+    }
+    return name;
+}
+
+// Each case runs the program once, on its own (tests/shell/CMakeLists.txt
+// registers each as a ctest entry of its own, which ctest may run side by side).
+class Quit : public ::testing::TestWithParam<QuitCase> {
   protected:
     void TearDown() override { EndDisc(&disc, HasFailure()); }
     DiscProcess disc = {0, ""};
 };
 
-TEST_F(Quit, EndsAtOnceOrOnceItsFadeHasBeenHeard) {
-    for (const QuitCase& c : Cases) {
-        SCOPED_TRACE(c.what);
-        EndDisc(&disc, HasFailure());
-        disc = StartDisc(MakeDirectory(1200), c.diskDelay);
-        std::string audio = disc.directory + "/" + DiscAudioFile;
-        std::string window = AwaitWindow(DiscTitle);
-        ASSERT_FALSE(window.empty()) << "no window titled " << DiscTitle;
-        ASSERT_TRUE(AwaitRecordingTail(audio, true)) << "no sound";
-        if (*c.before) {
-            PressKey(window, c.before);
-            ASSERT_TRUE(AwaitRecordingTail(audio, false)) << "no silence after " << c.before;
-        }
-
-        // The quit, and how much the device played until the program ended.
-        long atQuit = SizeOf(audio);
-        if (c.key) {
-            PressKey(window, c.key);
-        } else {
-            MoveCursorToWindowPixel(window, CLOSE_X, CLOSE_Y);
-            atQuit = SizeOf(audio);
-            Output("timeout 5 xdotool mousedown 1 mouseup 1");
-        }
-        // The window goes before the program ends: while the fade is still
-        // being heard, it is no longer there.
-        bool goneWhileRunning = false;
-        for (int i = 0; i < 1000 && Running(disc.pid); i++) {
-            std::string info = Output("timeout 5 xwininfo -id " + window + " 2>&1");
-            if (info.find("IsViewable") == std::string::npos && Running(disc.pid)) {
-                goneWhileRunning = true;
-                break;
-            }
-            Pause(5);
-        }
-        ASSERT_EQ(AwaitExit(&disc), 0);
-        std::vector<uint8_t> recording = ReadWholeFile(audio);
-        long played = (long)recording.size() - atQuit;
-        long soundEnd = SoundEnd(recording);
-        printf("%s: %ld bytes (%ld ms) played after the quit; the sound ended %ld bytes before "
-               "the end\n",
-               c.what, played, played * 1000 / SECOND_BYTES, (long)recording.size() - soundEnd);
-        fflush(stdout); // before the next run forks
-        if (!c.fadeHeard) {
-            EXPECT_LE(played, AT_ONCE_BYTES) << "the program waited for sound after " << c.what;
-            continue;
-        }
-        // Its fade, heard whole: past the quit it went on for the fade's
-        // length, ending in sound so quiet that it was faded, not cut.
-        EXPECT_GE(soundEnd - atQuit, QUIT_FADE_BYTES) << "the fade was cut short";
-        int before = Peak(recording, atQuit - SECOND_BYTES, atQuit);
-        int last = Peak(recording, soundEnd - 4608, soundEnd);
-        EXPECT_LE(last * 16, before)
-            << "the sound did not fade: it ends at " << last << " of " << before;
-        // And then it ended, having waited for no more than it had written:
-        // after the fade, less than a ring's length of silence.
-        EXPECT_LE((long)recording.size() - soundEnd, RING_BYTES)
-            << "the program waited after its fade had been heard";
-        EXPECT_TRUE(goneWhileRunning) << "the window stayed until the program ended";
+TEST_P(Quit, EndsAtOnceOrOnceItsFadeHasBeenHeard) {
+    const QuitCase& c = GetParam();
+    disc = StartDisc(MakeDirectory(1200), c.diskDelay);
+    std::string audio = disc.directory + "/" + DiscAudioFile;
+    std::string window = AwaitWindow(DiscTitle);
+    ASSERT_FALSE(window.empty()) << "no window titled " << DiscTitle;
+    ASSERT_TRUE(AwaitRecordingTail(audio, true)) << "no sound";
+    if (*c.before) {
+        PressKey(window, c.before);
+        ASSERT_TRUE(AwaitRecordingTail(audio, false)) << "no silence after " << c.before;
     }
+
+    // The quit, and how much the device played until the program ended.
+    long atQuit = SizeOf(audio);
+    if (c.key) {
+        PressKey(window, c.key);
+    } else {
+        MoveCursorToWindowPixel(window, CLOSE_X, CLOSE_Y);
+        atQuit = SizeOf(audio);
+        Output("timeout 5 xdotool mousedown 1 mouseup 1");
+    }
+    // The window goes before the program ends: while the fade is still
+    // being heard, it is no longer there.
+    bool goneWhileRunning = false;
+    for (int i = 0; i < 1000 && Running(disc.pid); i++) {
+        std::string info = Output("timeout 5 xwininfo -id " + window + " 2>&1");
+        if (info.find("IsViewable") == std::string::npos && Running(disc.pid)) {
+            goneWhileRunning = true;
+            break;
+        }
+        Pause(5);
+    }
+    ASSERT_EQ(AwaitExit(&disc), 0);
+    std::vector<uint8_t> recording = ReadWholeFile(audio);
+    long played = (long)recording.size() - atQuit;
+    long soundEnd = SoundEnd(recording);
+    printf("%s: %ld bytes (%ld ms) played after the quit; the sound ended %ld bytes before "
+           "the end\n",
+           c.what, played, played * 1000 / SECOND_BYTES, (long)recording.size() - soundEnd);
+    fflush(stdout); // before the next run forks
+    if (!c.fadeHeard) {
+        EXPECT_LE(played, AT_ONCE_BYTES) << "the program waited for sound after " << c.what;
+        return;
+    }
+    // Its fade, heard whole: past the quit it went on for the fade's
+    // length, ending in sound so quiet that it was faded, not cut.
+    EXPECT_GE(soundEnd - atQuit, QUIT_FADE_BYTES) << "the fade was cut short";
+    int before = Peak(recording, atQuit - SECOND_BYTES, atQuit);
+    int last = Peak(recording, soundEnd - 4608, soundEnd);
+    EXPECT_LE(last * 16, before) << "the sound did not fade: it ends at " << last << " of "
+                                 << before;
+    // And then it ended, having waited for no more than it had written:
+    // after the fade, less than a ring's length of silence.
+    EXPECT_LE((long)recording.size() - soundEnd, RING_BYTES)
+        << "the program waited after its fade had been heard";
+    EXPECT_TRUE(goneWhileRunning) << "the window stayed until the program ended";
 }
+
+INSTANTIATE_TEST_SUITE_P(Quit, Quit, ::testing::ValuesIn(Cases), CaseName);
 
 } // namespace

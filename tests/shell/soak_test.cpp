@@ -123,10 +123,12 @@ TEST_F(Soak, TrackWithOneDamagedHeaderPlaysPastIt) {
     // Past frame 100 (2.6 s) by some seconds: it still plays.
     std::string audio = directory + "/" + DiscAudioFile;
     std::vector<uint8_t> heard;
-    for (int i = 0; i < 300 && heard.size() < 176400u * 6; i++) {
-        Pause(100);
-        heard = ReadWholeFile(audio);
-    }
+    PollUntil(
+        [&] {
+            heard = ReadWholeFile(audio);
+            return heard.size() >= 176400u * 6;
+        },
+        60);
     ASSERT_GE(heard.size(), 176400u * 6);
     // No restart at the damage: a stretch heard at 5 s is music and was not
     // heard before, as it would be when the track looped from its start.
@@ -223,8 +225,15 @@ TEST_F(Soak, TenThousandRandomEventsOverAMinuteOfPlayback) {
         // about), the events still queued are handled (the size has stood
         // for a second) and a click on empty space has ended any drag, D
         // changes its size within seconds.
+        // (The program may still carry out drag moves queued before the
+        // move, so the move is waited for a few seconds at most.)
         Output("timeout 5 xdotool windowmove " + window + " 100 0");
-        Pause(500);
+        PollUntil(
+            [&] {
+                Geometry at = GeometryOf(window);
+                return at.x == 100 && at.y == 0;
+            },
+            5);
         Output("timeout 5 xdotool mousemove --window " + window + " 200 200 click 1");
         int width = WidthOf(window);
         for (int steady = 0, i = 0; steady < 4 && i < 80; i++) {
@@ -234,8 +243,8 @@ TEST_F(Soak, TenThousandRandomEventsOverAMinuteOfPlayback) {
             width = now;
         }
         Output("timeout 5 xdotool windowfocus --sync " + window + " key d 2>/dev/null");
-        for (int i = 0; i < 300 && WidthOf(window) == width; i++) Pause(50);
-        EXPECT_NE(WidthOf(window), width) << "no answer after round " << round;
+        EXPECT_TRUE(PollUntil([&] { return WidthOf(window) != width; }, 30))
+            << "no answer after round " << round;
     }
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

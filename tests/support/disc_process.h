@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -32,15 +33,45 @@ struct DiscProcess {
     std::string directory; // its working directory; "" before it is made
 };
 
+// The generated track of trackFrames frames, made once by make_track and kept
+// in the build directory's test_tracks/ for every later test: make_track
+// makes the same bytes for the same frames, and a track of 3000 frames takes
+// it seconds. It is made again when make_track is newer. Tests side by side
+// may make it at once: each writes its own file and renames it into place.
+// Its path, or "" when make_track failed.
+inline std::string MadeTrack(int trackFrames) {
+    std::string maker = std::string(TEST_BINARY_DIR) + "/make_track";
+    std::string tracks = std::string(TEST_BINARY_DIR) + "/test_tracks";
+    std::string path = tracks + "/" + std::to_string(trackFrames) + "_frames.mp3";
+    struct stat made, tool;
+    if (stat(path.c_str(), &made) == 0 && stat(maker.c_str(), &tool) == 0 &&
+        (made.st_mtim.tv_sec > tool.st_mtim.tv_sec ||
+         (made.st_mtim.tv_sec == tool.st_mtim.tv_sec &&
+          made.st_mtim.tv_nsec >= tool.st_mtim.tv_nsec))) {
+        return path;
+    }
+    mkdir(tracks.c_str(), 0755);
+    std::string part = path + "." + std::to_string(getpid()) + ".part";
+    std::string command =
+        maker + " --frames " + std::to_string(trackFrames) + " '" + part + "' 2>/dev/null";
+    if (system(command.c_str()) != 0 || rename(part.c_str(), path.c_str()) != 0) {
+        unlink(part.c_str());
+        return "";
+    }
+    return path;
+}
+
 // Makes a temporary directory, with a generated track of trackFrames frames
-// in it (none when trackFrames is 0).
+// in it (none when trackFrames is 0), a copy of the one MadeTrack keeps.
 inline std::string MakeDirectory(int trackFrames) {
     char pattern[] = "/tmp/disc_e2e_XXXXXX";
     std::string directory = mkdtemp(pattern);
     if (trackFrames > 0) {
-        std::string command = std::string(TEST_BINARY_DIR) + "/make_track --frames " +
-                              std::to_string(trackFrames) + " '" + directory + "/" + DiscTrackName +
-                              "' 2>/dev/null";
+        std::string track = MadeTrack(trackFrames);
+        EXPECT_FALSE(track.empty())
+            << "make_track could not make a track of " << trackFrames << " frames";
+        std::string command =
+            "cp '" + track + "' '" + directory + "/" + DiscTrackName + "' 2>/dev/null";
         EXPECT_EQ(system(command.c_str()), 0);
     }
     return directory;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -54,6 +55,22 @@ inline void Pause(int milliseconds) {
     usleep((useconds_t)milliseconds * 1000);
 }
 
+// How often the waits below look again: often enough that a wait ends
+// within a few milliseconds of what it waits for.
+inline constexpr int PollMilliseconds = 10;
+
+// Looks at done() every PollMilliseconds until it is true or the seconds
+// have passed by the clock (however slowly a loaded machine runs the
+// looks); whether it became true. It is looked at once more at the end.
+template <typename Done> bool PollUntil(Done done, double seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return done();
+        Pause(PollMilliseconds);
+    }
+}
+
 // The bytes of a file; empty when it cannot be read.
 inline std::vector<uint8_t> ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -83,16 +100,20 @@ inline std::string WindowWithTitle(const std::string& title) {
     return ids.empty() ? "" : ids[0];
 }
 
-// Waits up to thirty seconds (a loaded machine starts a sanitizer build, or
-// Wine, slowly) for a window with the title to be shown; its id, or "".
-inline std::string AwaitWindow(const std::string& title) {
-    for (int i = 0; i < 600; i++) {
-        for (const std::string& id : WindowsWithTitle(title))
-            if (Output("timeout 5 xwininfo -id " + id).find("IsViewable") != std::string::npos)
-                return id;
-        Pause(50);
-    }
+// The id of a shown window with the title, or "".
+inline std::string ShownWindowWithTitle(const std::string& title) {
+    for (const std::string& id : WindowsWithTitle(title))
+        if (Output("timeout 5 xwininfo -id " + id).find("IsViewable") != std::string::npos)
+            return id;
     return "";
+}
+
+// Waits up to a minute (a loaded machine starts a sanitizer build, or Wine,
+// slowly) for a window with the title to be shown; its id, or "".
+inline std::string AwaitWindow(const std::string& title) {
+    std::string shown;
+    PollUntil([&] { return !(shown = ShownWindowWithTitle(title)).empty(); }, 60);
+    return shown;
 }
 
 // Waits for a window with the title to be shown for as long as the program
@@ -102,13 +123,12 @@ inline std::string AwaitWindow(const std::string& title) {
 // program is not reaped, so its status can still be read).
 inline std::string AwaitWindowOf(pid_t pid, const std::string& title) {
     for (;;) {
-        for (const std::string& id : WindowsWithTitle(title))
-            if (Output("timeout 5 xwininfo -id " + id).find("IsViewable") != std::string::npos)
-                return id;
+        std::string shown = ShownWindowWithTitle(title);
+        if (!shown.empty()) return shown;
         siginfo_t info = {};
         if (waitid(P_PID, (id_t)pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0)
             return "";
-        Pause(50);
+        Pause(PollMilliseconds);
     }
 }
 
@@ -130,17 +150,16 @@ inline Geometry GeometryOf(const std::string& id) {
             NumberAfter(info, "Height:")};
 }
 
-// Waits up to ten seconds for the window to reach the geometry; the last one seen.
+// Waits up to twenty seconds for the window to reach the geometry; the last one seen.
 inline Geometry AwaitGeometry(const std::string& id, Geometry wanted) {
-    Geometry geometry = GeometryOf(id);
-    for (int i = 0; i < 200; i++) {
-        if (geometry.x == wanted.x && geometry.y == wanted.y && geometry.width == wanted.width &&
-            geometry.height == wanted.height) {
-            break;
-        }
-        Pause(50);
-        geometry = GeometryOf(id);
-    }
+    Geometry geometry;
+    PollUntil(
+        [&] {
+            geometry = GeometryOf(id);
+            return geometry.x == wanted.x && geometry.y == wanted.y &&
+                   geometry.width == wanted.width && geometry.height == wanted.height;
+        },
+        20);
     return geometry;
 }
 
@@ -184,27 +203,30 @@ inline void ExpectDoubledAndBackOnD(const std::string& id, Geometry geometry) {
 // and the signal for one that was ended by a signal), or -1 while it still
 // runs. *pid becomes 0 once it has ended; 0 also stands for no process.
 inline int AwaitExit(pid_t* pid, int seconds) {
-    for (int i = 0; *pid > 0; i++) {
-        int status = 0;
-        if (waitpid(*pid, &status, WNOHANG) == *pid) {
+    int exitStatus = -1;
+    PollUntil(
+        [&] {
+            int status = 0;
+            if (*pid <= 0 || waitpid(*pid, &status, WNOHANG) != *pid) return *pid <= 0;
             *pid = 0;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        if (i >= seconds * 20) break;
-        Pause(50);
-    }
-    return -1;
+            exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return true;
+        },
+        seconds);
+    return exitStatus;
 }
 
 // >> The pointer
 
-// Waits up to ten seconds for the window to reach the position; the last one seen.
+// Waits up to twenty seconds for the window to reach the position; the last one seen.
 inline Geometry AwaitPosition(const std::string& id, int x, int y) {
-    Geometry geometry = GeometryOf(id);
-    for (int i = 0; i < 200 && (geometry.x != x || geometry.y != y); i++) {
-        Pause(50);
-        geometry = GeometryOf(id);
-    }
+    Geometry geometry;
+    PollUntil(
+        [&] {
+            geometry = GeometryOf(id);
+            return geometry.x == x && geometry.y == y;
+        },
+        20);
     return geometry;
 }
 
@@ -262,11 +284,13 @@ inline WindowManager StartWindowManager() {
         return pid;
     };
     pid_t pid = start();
-    for (int i = 0; i < 600; i++) {
-        if (WindowManagerRunning()) break;
-        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid) pid = start();
-        Pause(50);
-    }
+    PollUntil(
+        [&] {
+            if (WindowManagerRunning()) return true;
+            if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid) pid = start();
+            return false;
+        },
+        30);
     return {pid};
 }
 
@@ -285,11 +309,8 @@ inline std::string WindowState(const std::string& id) {
     return Output("timeout 5 xprop -id " + id + " _NET_WM_STATE");
 }
 
-// Waits up to ten seconds for the window's state to hold (or not) the word.
+// Waits up to twenty seconds for the window's state to hold (or not) the word.
 inline bool AwaitState(const std::string& id, const std::string& word, bool present) {
-    for (int i = 0; i < 200; i++) {
-        if ((WindowState(id).find(word) != std::string::npos) == present) return true;
-        Pause(50);
-    }
-    return false;
+    return PollUntil([&] { return (WindowState(id).find(word) != std::string::npos) == present; },
+                     20);
 }
