@@ -52,6 +52,11 @@ if [[ $server == pipewire && -z "${SOUND_SERVER_IN_SESSION:-}" ]]; then
 fi
 
 cpus=${CPUS:-$(sed -n 's/^Cpus_allowed_list:\s*//p' /proc/self/status)}
+# The run's sound server, X server and recorder start from here and stay on
+# the run's own cores beside the disc: left to float over the machine, the
+# server's main loop shares its cores with whatever else runs there and now
+# and then hands the disc's stream its sound late.
+taskset -cp "$cpus" $$ >/dev/null
 load=${LOAD:-0}
 ending=${ENDING:-pause}
 seconds=${SECONDS_PLAYED:-63}
