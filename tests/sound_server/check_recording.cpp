@@ -192,11 +192,11 @@ bool ReadServerDelays(const std::string& path, std::vector<ServerDelay>* delays)
 
 // The server's delay that explains a finding at `at` seconds from the wall
 // clock's start: near it, and no more silence and no longer a jump than the
-// delay lasted and a cycle besides. Sound that is not the track is never
-// the server's. Null when there is none.
+// delay lasted and a cycle besides (sound that is not the track, as a fade
+// broken by the delay is heard, is held to its silence). Null when there is
+// none.
 const ServerDelay* ServerDelayOf(const std::vector<ServerDelay>& delays, const Finding& f,
                                  double at) {
-    if (f.lost) return nullptr;
     const double longest = std::max(Seconds(2 * f.silence), Seconds(2 * std::llabs(f.jump)));
     for (const ServerDelay& d : delays)
         if (std::fabs(at - d.at) <= SERVER_DELAY_SECONDS &&
