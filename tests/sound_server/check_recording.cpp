@@ -55,9 +55,10 @@
 // buffer played out of turn would jump by thousands).
 // --server-delays: the times the sound server fell behind on its own, one a
 // line: seconds from the wall clock's start, seconds it was behind, what it
-// was (pipewire_delays.sh). A finding that begins within SERVER_DELAY_SECONDS
-// of one, with no more silence than the delay and a cycle besides, is the
-// server's and is said to be; --allow-dropouts then allows those only.
+// was (pipewire_delays.sh). A finding that begins near one (0.25 s before
+// to 0.75 s after), with no more silence than the delay and a cycle
+// besides, is the server's and is said to be; --allow-dropouts then allows
+// those only.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -83,9 +84,10 @@ constexpr int32_t FULL_VOLUME = 65536;
 constexpr int64_t SEARCH_SAMPLES = 4 * 44100 * 2;
 constexpr int64_t PROBE_SAMPLES = 256;
 // How far a finding may lie from a delay of the server's that explains it:
-// the recording runs up to 0.1 s behind the monitor, and the wall clock's
-// start is taken within 0.05 s.
-constexpr double SERVER_DELAY_SECONDS = 0.5;
+// the recording runs behind the monitor (through PipeWire, a loaded machine,
+// 0.2 to 0.25 s), and the wall clock's start is taken within 0.05 s.
+constexpr double SERVER_DELAY_BEFORE_SECONDS = 0.25;
+constexpr double SERVER_DELAY_AFTER_SECONDS = 0.75;
 // The longest cycle of a server's graph, added to a delay's length: the
 // silence it leaves is counted in whole quanta.
 constexpr double SERVER_CYCLE_SECONDS = 0.05;
@@ -199,7 +201,7 @@ const ServerDelay* ServerDelayOf(const std::vector<ServerDelay>& delays, const F
                                  double at) {
     const double longest = std::max(Seconds(2 * f.silence), Seconds(2 * std::llabs(f.jump)));
     for (const ServerDelay& d : delays)
-        if (std::fabs(at - d.at) <= SERVER_DELAY_SECONDS &&
+        if (at >= d.at - SERVER_DELAY_BEFORE_SECONDS && at <= d.at + SERVER_DELAY_AFTER_SECONDS &&
             longest <= d.seconds + SERVER_CYCLE_SECONDS)
             return &d;
     return nullptr;
