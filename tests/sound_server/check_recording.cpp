@@ -176,6 +176,7 @@ struct ServerDelay {
     double at;        // seconds from the wall clock's start
     double seconds;   // how long it was behind
     std::string what; // what it was, as the server's log says it
+    bool used;        // a finding has been put down to it already
 };
 
 // Reads --server-delays; false when the file cannot be read.
@@ -187,24 +188,28 @@ bool ReadServerDelays(const std::string& path, std::vector<ServerDelay>* delays)
         double at = 0, seconds = 0;
         int used = 0;
         if (sscanf(line.c_str(), "%lf %lf %n", &at, &seconds, &used) < 2) continue;
-        delays->push_back({at, seconds, line.substr((size_t)used)});
+        delays->push_back({at, seconds, line.substr((size_t)used), false});
     }
     return true;
 }
 
 // The server's delay that explains a finding at `at` seconds from the wall
-// clock's start: near it, and no more silence and no longer a jump than the
-// delay lasted and a cycle besides (sound that is not the track, as a fade
-// broken by the delay is heard, is held to its silence). Null when there is
-// none.
-const ServerDelay* ServerDelayOf(const std::vector<ServerDelay>& delays, const Finding& f,
-                                 double at) {
+// clock's start: the nearest one not yet put down to another finding, with
+// no more silence and no longer a jump than the delay lasted and a cycle
+// besides (sound that is not the track, as a fade broken by the delay is
+// heard, is held to its silence). Null when there is none; the one found is
+// marked used.
+ServerDelay* ServerDelayOf(std::vector<ServerDelay>* delays, const Finding& f, double at) {
     const double longest = std::max(Seconds(2 * f.silence), Seconds(2 * std::llabs(f.jump)));
-    for (const ServerDelay& d : delays)
-        if (at >= d.at - SERVER_DELAY_BEFORE_SECONDS && at <= d.at + SERVER_DELAY_AFTER_SECONDS &&
-            longest <= d.seconds + SERVER_CYCLE_SECONDS)
-            return &d;
-    return nullptr;
+    ServerDelay* nearest = nullptr;
+    for (ServerDelay& d : *delays)
+        if (!d.used && at >= d.at - SERVER_DELAY_BEFORE_SECONDS &&
+            at <= d.at + SERVER_DELAY_AFTER_SECONDS &&
+            longest <= d.seconds + SERVER_CYCLE_SECONDS &&
+            (!nearest || std::fabs(at - d.at) < std::fabs(at - nearest->at)))
+            nearest = &d;
+    if (nearest) nearest->used = true;
+    return nearest;
 }
 
 // Where the recording stands while it is read.
@@ -901,7 +906,7 @@ int main(int argc, char** argv) {
     size_t serversDropouts = 0;
     for (const Finding& f : reader.findings) {
         const double at = Seconds(f.at) - Seconds(skipBytes / 2);
-        const ServerDelay* delay = ServerDelayOf(serverDelays, f, at);
+        const ServerDelay* delay = ServerDelayOf(&serverDelays, f, at);
         if (delay) {
             serversDropouts++;
             printf("at %.3f s: the server's own, %+.3f s from its delay: %s\n", Seconds(f.at),
