@@ -17,9 +17,9 @@
 #   SECONDS_PLAYED=63  seconds of the track from its start before the jump
 #   MIN_SECONDS=60  the least the first stretch must last
 #   CHECK_OPTIONS  further options of check_recording (--allow-dropouts;
-#               through PipeWire that allows only the dropouts its own log
-#               accounts for: pipewire_delays.sh, check_recording
-#               --server-delays)
+#               for the Linux program through PipeWire that allows only the
+#               dropouts PipeWire's own log accounts for: pipewire_delays.sh,
+#               check_recording --server-delays)
 #   TRACK_FILE  a track to play instead of the made one (44100 Hz; at least
 #               SECONDS_PLAYED s and the second section long)
 #   TRACK_RATE=44100  the track's sampling rate: at 48000 or 32000 the made
@@ -236,7 +236,7 @@ loaders=()
 wall=$(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.3f", b - a }')
 say "recorded $(stat -c %s "$work/recording.raw") bytes in $wall s"
 server_delays=()
-if [[ $server == pipewire ]]; then
+if [[ $server == pipewire && $disc == linux ]]; then
   "$here/pipewire_delays.sh" "$work/server" "$started_clock" > "$work/server_delays.txt"
   while read -r at seconds what; do
     say "the server fell behind on its own at $at s for $seconds s: $what"
