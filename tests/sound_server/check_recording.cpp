@@ -190,26 +190,29 @@ bool ReadServerDelays(const std::string& path, std::vector<ServerDelay>* delays)
         if (sscanf(line.c_str(), "%lf %lf %n", &at, &seconds, &used) < 2) continue;
         delays->push_back({at, seconds, line.substr((size_t)used), false});
     }
+    std::stable_sort(delays->begin(), delays->end(),
+                     [](const ServerDelay& a, const ServerDelay& b) { return a.at < b.at; });
     return true;
 }
 
 // The server's delay that explains a finding at `at` seconds from the wall
-// clock's start: the nearest one not yet put down to another finding, with
-// no more silence and no longer a jump than the delay lasted and a cycle
-// besides (sound that is not the track, as a fade broken by the delay is
-// heard, is held to its silence). Null when there is none; the one found is
-// marked used.
+// clock's start: the earliest one near it not yet put down to an earlier
+// finding (the recording runs behind the monitor by about the same all
+// through a run, so the findings follow the delays in turn), with no more
+// silence and no longer a jump than the delay lasted and a cycle besides
+// (sound that is not the track, as a fade broken by the delay is heard, is
+// held to its silence). Null when there is none; the one found is marked
+// used. The delays are in order of time.
 ServerDelay* ServerDelayOf(std::vector<ServerDelay>* delays, const Finding& f, double at) {
     const double longest = std::max(Seconds(2 * f.silence), Seconds(2 * std::llabs(f.jump)));
-    ServerDelay* nearest = nullptr;
     for (ServerDelay& d : *delays)
         if (!d.used && at >= d.at - SERVER_DELAY_BEFORE_SECONDS &&
             at <= d.at + SERVER_DELAY_AFTER_SECONDS &&
-            longest <= d.seconds + SERVER_CYCLE_SECONDS &&
-            (!nearest || std::fabs(at - d.at) < std::fabs(at - nearest->at)))
-            nearest = &d;
-    if (nearest) nearest->used = true;
-    return nearest;
+            longest <= d.seconds + SERVER_CYCLE_SECONDS) {
+            d.used = true;
+            return &d;
+        }
+    return nullptr;
 }
 
 // Where the recording stands while it is read.
