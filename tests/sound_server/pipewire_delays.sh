@@ -10,7 +10,7 @@
 #   START       the monotonic clock (/proc/uptime, as the logs' times) at the
 #               wall clock's start of the recording
 # prints one line a delay: its time in seconds from START, how long the
-# server was behind (seconds), then what it was.
+# disc's stream was not heard for it (seconds), then what it was.
 #
 # A loaded machine delays the server in two ways, and each is a line here:
 # - "graph not finished": a cycle of the graph began while a stream had not
@@ -40,8 +40,10 @@ start=${2:?usage: pipewire_delays.sh SERVER_DIR START}
 
 # Each run of underruns of the disc's stream ("[musicdisc]"), at one read
 # position, with the longest silence of the main loop over the three cycles
-# before it and up to its first line after it. The cycle is the quantum the
-# underrun asked for ("max", in bytes of 16-bit stereo) at RATE.
+# before it and up to its first line after it; it lasts from its first
+# underrun to the end of its last cycle (the silence the server played in
+# the stream's place). The cycle is the quantum the underrun asked for
+# ("max", in bytes of 16-bit stereo) at RATE.
 rate=${SOUND_SERVER_RATE:-44100}
 awk -v start="$start" -v rate="$rate" '
   match($0, /^\[.\]\[ *[0-9.]+\]/) {
@@ -50,24 +52,28 @@ awk -v start="$start" -v rate="$rate" '
     if ($0 ~ /stream_process\(\)/) {
       if ($0 !~ /\[musicdisc\] underrun read:/) next
       read = $0; sub(/.*underrun read:/, "", read); sub(/ .*/, "", read)
-      if (read == last_read) next
+      if (n && read == last_read) { last[n] = t; next }
       last_read = read
       max = $0; sub(/.*max:/, "", max); max += 0
       cycle = max > 0 ? max / 4 / rate : 0.02
-      pending[++n] = t; cycles[n] = cycle
+      n++; first[n] = t; last[n] = t; cycles[n] = cycle
       next
     }
     # Any other line of the module is its main loop at work.
     main[++m] = t
-    while (done < n && t > pending[done + 1]) {
+    while (done < n && t > first[done + 1]) {
       done++
-      u = pending[done]; longest = 0
+      u = first[done]; longest = 0
       for (i = m; i > 1 && main[i - 1] >= u - 3 * cycles[done]; i--)
         if (main[i] - main[i - 1] > longest) longest = main[i] - main[i - 1]
       if (i > 1 && main[i] - main[i - 1] > longest) longest = main[i] - main[i - 1]
-      if (longest > 1.5 * cycles[done])
-        printf "%.3f %.3f main loop stalled (%.0f ms, cycle %.1f ms)\n", u - start, longest, 1000 * longest,
-          1000 * cycles[done]
+      stalled[done] = longest
     }
+  }
+  END {
+    for (k = 1; k <= done; k++)
+      if (stalled[k] > 1.5 * cycles[k])
+        printf "%.3f %.3f main loop stalled (%.0f ms, cycle %.1f ms)\n", first[k] - start,
+          last[k] - first[k] + cycles[k], 1000 * stalled[k], 1000 * cycles[k]
   }' "$dir/pipewire-pulse.log" 2>/dev/null
 exit 0

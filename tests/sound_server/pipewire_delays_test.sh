@@ -2,7 +2,8 @@
 # pipewire_delays_test.sh - pipewire_delays.sh read against small logs in
 # PipeWire 0.3's own line format, one case a server directory:
 #   stalled   the main loop logs nothing for 60 ms (cycles of 23.2 ms) and
-#             the disc's stream underruns: listed, with the stall's length
+#             the disc's stream underruns for two cycles: listed, two
+#             cycles long
 #   asking    the main loop asks the disc every cycle and the disc does not
 #             answer (a stalled writer): the underrun is the disc's, not
 #             listed
@@ -40,7 +41,8 @@ for d in stalled asking graph other; do : > "$work/$d/pipewire.log"; done
   steady 100.000000 10
   underrun 100.268800 musicdisc 200704
   request 100.269000 4096
-  steady 100.290000 5
+  underrun 100.292000 musicdisc 200704
+  steady 100.300000 5
 } > "$work/stalled/pipewire-pulse.log"
 {
   steady 100.000000 10
@@ -69,7 +71,7 @@ check() {
     status=1
   fi
 }
-check stalled "0.269 0.060 main loop stalled (60 ms, cycle 23.2 ms)"
+check stalled "0.269 0.046 main loop stalled (60 ms, cycle 23.2 ms)"
 check asking ""
 check graph "0.100 0.023 graph not finished (quantum 1024)"
 check other ""
