@@ -46,12 +46,19 @@
 //
 // usage: check_recording MP3DECODE TRACK.mp3 RECORDING.raw WALL_SECONDS
 //                        [--min-seconds S] [--skip-bytes N] [--allow-dropouts]
-//                        [--max-jump PAIRS] [--rate HZ] [--resampled] STRETCH...
+//                        [--max-jump PAIRS] [--server-delays FILE] [--rate HZ]
+//                        [--resampled] STRETCH...
 //        check_recording --counter RECORDING.raw
 // --skip-bytes: bytes recorded before the wall clock started.
 // --allow-dropouts: findings are listed but do not fail the check, except a
 // jump ahead or back of more than --max-jump pairs (a block of the disc's
 // buffer played out of turn would jump by thousands).
+// --server-delays: the times the sound server fell behind on its own, one a
+// line: seconds from the wall clock's start, seconds it was behind, what it
+// was (pipewire_delays.sh). A finding that begins near one (0.25 s before
+// to 0.75 s after), with no more silence than the delay and a cycle
+// besides, is the server's and is said to be; --allow-dropouts then allows
+// those only.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -76,6 +83,14 @@ constexpr int32_t FULL_VOLUME = 65536;
 // that follows a difference, and matches this many samples of it.
 constexpr int64_t SEARCH_SAMPLES = 4 * 44100 * 2;
 constexpr int64_t PROBE_SAMPLES = 256;
+// How far a finding may lie from a delay of the server's that explains it:
+// the recording runs behind the monitor (through PipeWire, a loaded machine,
+// 0.2 to 0.25 s), and the wall clock's start is taken within 0.05 s.
+constexpr double SERVER_DELAY_BEFORE_SECONDS = 0.25;
+constexpr double SERVER_DELAY_AFTER_SECONDS = 0.75;
+// The longest cycle of a server's graph, added to a delay's length: the
+// silence it leaves is counted in whole quanta.
+constexpr double SERVER_CYCLE_SECONDS = 0.05;
 // How far past a difference (in samples) the way back into the track is looked for.
 constexpr int64_t LOST_SAMPLES = 44100 * 2;
 // Silence after a fade-out must last this long to count as the fade's end.
@@ -155,6 +170,50 @@ struct Finding {
     int64_t jump;    // pairs the track jumped: > 0 skipped, < 0 repeated
     bool lost;       // no way back into the track was found
 };
+
+// A time the sound server fell behind on its own (--server-delays).
+struct ServerDelay {
+    double at;        // seconds from the wall clock's start
+    double seconds;   // how long it was behind
+    std::string what; // what it was, as the server's log says it
+    bool used;        // a finding has been put down to it already
+};
+
+// Reads --server-delays; false when the file cannot be read.
+bool ReadServerDelays(const std::string& path, std::vector<ServerDelay>* delays) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        double at = 0, seconds = 0;
+        int used = 0;
+        if (sscanf(line.c_str(), "%lf %lf %n", &at, &seconds, &used) < 2) continue;
+        delays->push_back({at, seconds, line.substr((size_t)used), false});
+    }
+    std::stable_sort(delays->begin(), delays->end(),
+                     [](const ServerDelay& a, const ServerDelay& b) { return a.at < b.at; });
+    return true;
+}
+
+// The server's delay that explains a finding at `at` seconds from the wall
+// clock's start: the earliest one near it not yet put down to an earlier
+// finding (the recording runs behind the monitor by about the same all
+// through a run, so the findings follow the delays in turn), with no more
+// silence and no longer a jump than the delay lasted and a cycle besides
+// (sound that is not the track, as a fade broken by the delay is heard, is
+// held to its silence). Null when there is none; the one found is marked
+// used. The delays are in order of time.
+ServerDelay* ServerDelayOf(std::vector<ServerDelay>* delays, const Finding& f, double at) {
+    const double longest = std::max(Seconds(2 * f.silence), Seconds(2 * std::llabs(f.jump)));
+    for (ServerDelay& d : *delays)
+        if (!d.used && at >= d.at - SERVER_DELAY_BEFORE_SECONDS &&
+            at <= d.at + SERVER_DELAY_AFTER_SECONDS &&
+            longest <= d.seconds + SERVER_CYCLE_SECONDS) {
+            d.used = true;
+            return &d;
+        }
+    return nullptr;
+}
 
 // Where the recording stands while it is read.
 struct Reader {
@@ -655,7 +714,8 @@ int main(int argc, char** argv) {
         return CheckCounter(SamplesOf(ReadFile(argv[2])));
     if (argc < 6) {
         fprintf(stderr, "usage: check_recording MP3DECODE TRACK.mp3 RECORDING.raw WALL_SECONDS "
-                        "[--min-seconds S] [--skip-bytes N] [--allow-dropouts] [--resampled] "
+                        "[--min-seconds S] [--skip-bytes N] [--allow-dropouts] [--max-jump PAIRS] "
+                        "[--server-delays FILE] [--rate HZ] [--resampled] "
                         "play:FRAME[:FADE_IN] fade:FRAMES "
                         "...\n");
         return 2;
@@ -665,6 +725,8 @@ int main(int argc, char** argv) {
     bool allowDropouts = false;
     int64_t skipBytes = 0; // recorded before the wall clock started
     int64_t maxJump = -1;  // with --allow-dropouts: the largest jump allowed, in pairs
+    bool serverDelaysGiven = false;
+    std::vector<ServerDelay> serverDelays; // --server-delays
     std::vector<Stretch> stretches;
     for (int i = 5; i < argc; i++) {
         std::string arg = argv[i];
@@ -674,6 +736,12 @@ int main(int argc, char** argv) {
             skipBytes = atoll(argv[++i]);
         } else if (arg == "--max-jump" && i + 1 < argc) {
             maxJump = atoll(argv[++i]);
+        } else if (arg == "--server-delays" && i + 1 < argc) {
+            serverDelaysGiven = true;
+            if (!ReadServerDelays(argv[++i], &serverDelays)) {
+                fprintf(stderr, "check_recording: cannot read %s\n", argv[i]);
+                return 2;
+            }
         } else if (arg == "--rate" && i + 1 < argc) {
             Rate = atof(argv[++i]);
         } else if (arg == "--resampled") {
@@ -838,7 +906,25 @@ int main(int argc, char** argv) {
         printf("the recording's length and the wall time differ by more than 0.5 %%\n");
         ok = false;
     }
+    size_t serversDropouts = 0;
+    for (const Finding& f : reader.findings) {
+        const double at = Seconds(f.at) - Seconds(skipBytes / 2);
+        const ServerDelay* delay = ServerDelayOf(&serverDelays, f, at);
+        if (delay) {
+            serversDropouts++;
+            printf("at %.3f s: the server's own, %+.3f s from its delay: %s\n", Seconds(f.at),
+                   at - delay->at, delay->what.c_str());
+        } else if (serverDelaysGiven) {
+            printf("at %.3f s: a dropout the server did not cause\n", Seconds(f.at));
+        }
+    }
+    if (serverDelaysGiven)
+        printf("the server fell behind on its own %zu times; %zu dropouts were its own, %zu "
+               "not\n",
+               serverDelays.size(), serversDropouts, dropouts - serversDropouts);
+    const size_t disc = dropouts - serversDropouts;
     if (dropouts && !allowDropouts) ok = false;
+    if (serverDelaysGiven && disc) ok = false;
     for (const Finding& f : reader.findings) {
         if (maxJump >= 0 && std::llabs(f.jump) > maxJump) {
             printf("at %.3f s: a jump of %lld pairs, more than the %lld allowed\n", Seconds(f.at),

@@ -16,7 +16,10 @@
 #               quit's fade-out over 32 frames)
 #   SECONDS_PLAYED=63  seconds of the track from its start before the jump
 #   MIN_SECONDS=60  the least the first stretch must last
-#   CHECK_OPTIONS  further options of check_recording (--allow-dropouts)
+#   CHECK_OPTIONS  further options of check_recording (--allow-dropouts;
+#               for the Linux program through PipeWire that allows only the
+#               dropouts PipeWire's own log accounts for: pipewire_delays.sh,
+#               check_recording --server-delays)
 #   TRACK_FILE  a track to play instead of the made one (44100 Hz; at least
 #               SECONDS_PLAYED s and the second section long)
 #   TRACK_RATE=44100  the track's sampling rate: at 48000 or 32000 the made
@@ -26,6 +29,9 @@
 #               default); at any other rate the stream is resampled, and the
 #               recording is held to the track through the resampler
 #               (check_recording --resampled)
+#   STOP_DISC=S stops the disc for S seconds (SIGSTOP) 5 s after its first
+#               sound: a writer that stalls, whose stream runs dry while the
+#               server goes on asking for it; the run must then fail
 #   KEEP=1      keeps the scratch directory and prints its path
 #
 # The drive: the track plays from its start for SECONDS_PLAYED s; B jumps to
@@ -99,7 +105,12 @@ say() { echo "[$label] $*"; }
 
 start_xvfb
 
-sound_server_start "$server" "$work/server"
+# PipeWire's logs say when it fell behind on its own (pipewire_delays.sh).
+if [[ $server == pipewire ]]; then
+  PIPEWIRE_DEBUG=3,pw.node:4,mod.protocol-pulse:4 sound_server_start "$server" "$work/server"
+else
+  sound_server_start "$server" "$work/server"
+fi
 
 mkdir -p "$work/disc"
 if [[ -n "${TRACK_FILE:-}" ]]; then
@@ -151,6 +162,7 @@ parec_pid=$!
 # starts with the first bytes recorded.
 for _ in $(seq 100); do [[ -s "$work/recording.raw" ]] && break; sleep 0.05; done
 started=$(date +%s.%N)
+started_clock=$(cut -d' ' -f1 /proc/uptime)
 started_bytes=$(stat -c %s "$work/recording.raw")
 
 cd "$work/disc"
@@ -198,6 +210,11 @@ if [[ $server == pulseaudio && -n $resample_method && $resample_method != n/a &&
   say "the server resamples the stream ($resample_method): held through the resampler"
   resampled=1
 fi
+if [[ -n "${STOP_DISC:-}" ]]; then
+  kill -STOP "$disc_pid"
+  sleep "$STOP_DISC"
+  kill -CONT "$disc_pid"
+fi
 sleep "$((seconds - 5))"
 key b
 sleep 6
@@ -223,9 +240,17 @@ loaders=()
 
 wall=$(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.3f", b - a }')
 say "recorded $(stat -c %s "$work/recording.raw") bytes in $wall s"
+server_delays=()
+if [[ $server == pipewire && $disc == linux ]]; then
+  "$here/pipewire_delays.sh" "$work/server" "$started_clock" > "$work/server_delays.txt"
+  while read -r at seconds what; do
+    say "the server fell behind on its own at $at s for $seconds s: $what"
+  done < "$work/server_delays.txt"
+  server_delays=(--server-delays "$work/server_delays.txt")
+fi
 "$build/check_recording" "$build/mp3decode" "$work/disc/$name" "$work/recording.raw" "$wall" \
   --skip-bytes "$started_bytes" \
-  --min-seconds "${MIN_SECONDS:-60}" --rate "$track_rate" ${CHECK_OPTIONS:-} \
+  --min-seconds "${MIN_SECONDS:-60}" --rate "$track_rate" ${CHECK_OPTIONS:-} "${server_delays[@]}" \
   $( ((graph_rate != track_rate || resampled)) && echo --resampled) "${stretches[@]}" |
   sed "s|^|[$label] |"
 exit "${PIPESTATUS[0]}"

@@ -19,10 +19,14 @@
 # README), so there the dropouts are listed but only a jump of more than one
 # block, which would be the disc's own, fails the run.
 #
-# Through PipeWire the disc is held the same way for now: a headless PipeWire
-# (its threads real-time) on a loaded machine still replaces one graph
-# quantum with silence now and then (1 run in 39 here), each followed
-# by as much of the stream skipped, as a stream that ran dry for one cycle.
+# Through PipeWire the dropouts are allowed only where PipeWire's own log
+# says it fell behind (play_through_server.sh, pipewire_delays.sh): on a
+# loaded machine pipewire-pulse's main loop, a normal thread that asks the
+# disc for each quantum and takes in what it writes, stalls for 40 ms to
+# over a second, and its real-time thread now and then misses a graph cycle
+# (one quantum of silence, then as much skipped). The disc answers each
+# request within a millisecond; a dropout with no such delay is the disc's
+# and fails the run.
 #
 # Under Wine, Mesa's software renderer draws on the disc's main thread alone
 # (LP_NUM_THREADS=0, play_through_server.sh): its two worker threads
