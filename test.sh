@@ -120,8 +120,13 @@ stage_asan_tests() {
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
 }
+# Only what the ThreadSanitizer stage runs (`ctest -L tsan`): the streaming
+# tests and the soak, with the programs the soak starts (its DEPENDS). A
+# test labelled tsan but not named here fails the stage as not built.
+tsan_targets=(streaming_tsan_test soak_test)
 stage_tsan_build() {
-  build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMUSICDISC_SANITIZE=thread
+  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMUSICDISC_SANITIZE=thread
+  cmake --build build-tsan -j "$jobs" --target "${tsan_targets[@]}"
 }
 # ThreadSanitizer needs the classic address-space layout on kernels with
 # high mmap randomisation.
