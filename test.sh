@@ -66,11 +66,12 @@ stages=(
   "fuzz                fuzz_build           side"
 )
 
-# Builds into the given directory with the given extra options.
+# Builds into the given directory with the given extra options: every
+# target, or those named in build_targets.
 build() {
   local dir=$1; shift
   cmake -S . -B "$dir" "$@"
-  cmake --build "$dir" -j "$jobs"
+  cmake --build "$dir" -j "$jobs" ${build_targets:+--target $build_targets}
 }
 
 # The cores: with twelve or more, the first eight are the "sound" lane's
@@ -123,10 +124,9 @@ stage_asan_tests() {
 # Only what the ThreadSanitizer stage runs (`ctest -L tsan`): the streaming
 # tests and the soak, with the programs the soak starts (its DEPENDS). A
 # test labelled tsan but not named here fails the stage as not built.
-tsan_targets=(streaming_tsan_test soak_test)
 stage_tsan_build() {
-  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMUSICDISC_SANITIZE=thread
-  cmake --build build-tsan -j "$jobs" --target "${tsan_targets[@]}"
+  build_targets="streaming_tsan_test soak_test" \
+    build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMUSICDISC_SANITIZE=thread
 }
 # ThreadSanitizer needs the classic address-space layout on kernels with
 # high mmap randomisation.
