@@ -43,26 +43,26 @@ release_options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
 # - "build": in the background at the idle scheduling class, started as
 #   soon as what it needs is done (a build after a build only waits for it,
 #   whatever its outcome, so that no more than two builds share the memory);
-# - a lane ("main", "side", "sound"): the stages of one lane run one after
-#   another, in their order; the lanes run side by side. With twelve cores
-#   or more the "sound" lane has the first eight cores to itself (the
-#   sound-server runs, which follow the wall clock) and the other lanes
-#   share the rest; with fewer cores every lane is one lane and the stages
-#   run one after another, in the table's order.
+# - a lane ("main", "side", "pack", "sound"): the stages of one lane run
+#   one after another, in their order; the lanes run side by side. With
+#   twelve cores or more the "sound" lane has the first eight cores to
+#   itself (the sound-server runs, which follow the wall clock) and the
+#   other lanes share the rest; with fewer cores every lane is one lane and
+#   the stages run one after another, in the table's order.
 # A stage is the shell function stage_NAME.
 stages=(
   "release_build       -                    build"
   "asan_build          release_build        build"
-  "tsan_build          asan_build           build"
   "windows_build       release_build        build"
-  "fuzz_build          tsan_build           build"
+  "tsan_build          windows_build        build"
+  "fuzz_build          asan_build           build"
   "release_sound       release_build        sound"
   "release_tests       release_build        main"
   "asan_tests          asan_build           main"
   "windows_tests       windows_build        side"
   "tsan_tests          tsan_build           side"
   "wine_sound_server   windows_build        sound"
-  "package             windows_build        main"
+  "package             windows_build        pack"
   "fuzz                fuzz_build           side"
 )
 
