@@ -58,11 +58,15 @@ if [[ $server == pipewire && -z "${SOUND_SERVER_IN_SESSION:-}" ]]; then
 fi
 
 cpus=${CPUS:-$(sed -n 's/^Cpus_allowed_list:\s*//p' /proc/self/status)}
-# The run's sound server, X server and recorder start from here and stay on
-# the run's own cores beside the disc: left to float over the machine, the
-# server's main loop shares its cores with whatever else runs there and now
-# and then hands the disc's stream its sound late.
-taskset -cp "$cpus" $$ >/dev/null
+# The Linux program's run: its sound server, X server and recorder start
+# from here and stay on the run's own cores beside the disc: left to float
+# over the machine, the server's main loop shares its cores with whatever
+# else runs there and now and then hands the disc's stream its sound late.
+# Under Wine they float as before: Wine's server and mixer threads run at
+# normal priority, and on the busy run's two cores beside its four loops
+# they starved (the counter beside lost 217 events in 67 s, the disc's
+# ring played stale sound).
+[[ $disc == wine ]] || taskset -cp "$cpus" $$ >/dev/null
 load=${LOAD:-0}
 ending=${ENDING:-pause}
 seconds=${SECONDS_PLAYED:-63}
