@@ -6,7 +6,8 @@
 # usage: pipewire_delays.sh SERVER_DIR START
 #   SERVER_DIR  the server's directory, holding pipewire.log and
 #               pipewire-pulse.log written with
-#               PIPEWIRE_DEBUG="3,pw.node:4,mod.protocol-pulse:4" (below)
+#               PIPEWIRE_DEBUG="3,pw.node:4,mod.protocol-pulse:4" and
+#               PIPEWIRE_LOG_TIMESTAMP=monotonic (below)
 #   START       the monotonic clock (/proc/uptime, as the logs' times) at the
 #               wall clock's start of the recording
 # prints one line a delay: its time in seconds from START, how long the
@@ -25,18 +26,32 @@
 #   a millisecond otherwise). A stream that runs dry while the loop goes on
 #   asking in time is the disc's and is not listed.
 #
-# PipeWire 0.3's debug lines of these two parts say both (the graph's cycle
-# in "pw.node", the requests and the stream's underruns in
-# "mod.protocol-pulse"); other parts keep the usual level.
+# PipeWire's debug lines of these two parts say both (the graph's cycle in
+# "pw.node", the requests and the stream's underruns in
+# "mod.protocol-pulse"); other parts keep the usual level. Their times are
+# the monotonic clock's (PipeWire 1.x's own default is the time of day:
+# PIPEWIRE_LOG_TIMESTAMP=monotonic, below, as 0.3 writes them anyway).
 set -euo pipefail
 dir=${1:?usage: pipewire_delays.sh SERVER_DIR START}
 start=${2:?usage: pipewire_delays.sh SERVER_DIR START}
 
-# A cycle that began before the last one finished.
-{ grep -h 'graph not finished' "$dir/pipewire.log" 2>/dev/null || true; } |
-  sed -n 's/^\[.\]\[ *\([0-9.]*\)\].*quantum:\([0-9]*\).*/\1 \2/p' |
-  awk -v start="$start" -v rate="${GRAPH_RATE:-${SOUND_SERVER_RATE:-44100}}" \
-    '{ printf "%.3f %.3f graph not finished (quantum %d)\n", $1 - start, $2 / rate, $2 }'
+# A cycle that began before the last one finished: PipeWire 0.3 says "graph
+# not finished" with the cycle's quantum; 1.x says "graph xrun" of the
+# driver, without it, and the graph's quantum is then its clock's setting
+# (clock.quantum; 1024 when the log does not give it).
+awk -v start="$start" -v rate="${GRAPH_RATE:-${SOUND_SERVER_RATE:-44100}}" '
+  match($0, /^\[.\]\[ *[0-9.]+\]/) {
+    t = substr($0, 5, RLENGTH - 5) + 0
+    if ($0 ~ /key:clock\.quantum type:.* value:[0-9]+/) {
+      q = $0; sub(/.*value:/, "", q); quantum = q + 0
+    } else if ($0 ~ /graph not finished/) {
+      q = $0; sub(/.*quantum:/, "", q); q += 0
+      printf "%.3f %.3f graph not finished (quantum %d)\n", t - start, q / rate, q
+    } else if ($0 ~ /\) graph xrun /) {
+      q = quantum > 0 ? quantum : 1024
+      printf "%.3f %.3f graph not finished (quantum %d)\n", t - start, q / rate, q
+    }
+  }' "$dir/pipewire.log" 2>/dev/null || true
 
 # Each run of underruns of the disc's stream ("[musicdisc]"), at one read
 # position, with the longest silence of the main loop over the three cycles

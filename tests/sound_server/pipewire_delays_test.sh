@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # pipewire_delays_test.sh - pipewire_delays.sh read against small logs in
-# PipeWire 0.3's own line format, one case a server directory:
+# PipeWire's own line formats (0.3, and 1.x where it differs), one case a
+# server directory:
 #   stalled   the main loop logs nothing for 60 ms (cycles of 23.2 ms) and
 #             the disc's stream underruns for two cycles: listed, two
 #             cycles long
@@ -8,6 +9,8 @@
 #             answer (a stalled writer): the underrun is the disc's, not
 #             listed
 #   graph     a graph cycle that did not finish: listed, one quantum long
+#   xrun      the same in PipeWire 1.x's words ("graph xrun", no quantum in
+#             the line; the graph's quantum from its clock settings)
 #   other     another stream's underrun during a stall: not the disc's
 #             stream, not listed
 # usage: pipewire_delays_test.sh
@@ -35,8 +38,8 @@ steady() {
   done
 }
 
-mkdir -p "$work"/{stalled,asking,graph,other}
-for d in stalled asking graph other; do : > "$work/$d/pipewire.log"; done
+mkdir -p "$work"/{stalled,asking,graph,xrun,other}
+for d in stalled asking graph xrun other; do : > "$work/$d/pipewire.log"; done
 {
   steady 100.000000 10
   underrun 100.268800 musicdisc 200704
@@ -53,6 +56,12 @@ for d in stalled asking graph other; do : > "$work/$d/pipewire.log"; done
 steady 100.000000 10 > "$work/graph/pipewire-pulse.log"
 echo "[D][100.100000] pw.node      | [     impl-node.c: 1678 node_ready()] (disc-43) graph not finished: state:0x1 quantum:1024 pending 3/6" \
   > "$work/graph/pipewire.log"
+steady 100.000000 10 > "$work/xrun/pipewire-pulse.log"
+{
+  echo "[I][99.500000] pw.metadata  | [ impl-metadata.c:  186 impl_set_property()] 0x1: add id:0 key:clock.quantum type: value:1024"
+  echo "[I][100.100000] pw.node      | [     impl-node.c: 1384 debug_xrun_graph()] (disc-42) graph xrun not-triggered (0 suppressed)"
+  echo "[I][100.100040] pw.node      | [     impl-node.c: 1394 debug_xrun_graph()] (disc-42) xrun state:0x1 pending:1/2 s:1 a:2 f:3 waiting:4 process:5 status:triggered"
+} > "$work/xrun/pipewire.log"
 {
   steady 100.000000 10
   underrun 100.268800 parec 200704
@@ -74,5 +83,6 @@ check() {
 check stalled "0.269 0.046 main loop stalled (60 ms, cycle 23.2 ms)"
 check asking ""
 check graph "0.100 0.023 graph not finished (quantum 1024)"
+check xrun "0.100 0.023 graph not finished (quantum 1024)"
 check other ""
 exit $status

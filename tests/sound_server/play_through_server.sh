@@ -113,7 +113,7 @@ start_xvfb
 
 # PipeWire's logs say when it fell behind on its own (pipewire_delays.sh).
 if [[ $server == pipewire ]]; then
-  PIPEWIRE_DEBUG=3,pw.node:4,mod.protocol-pulse:4 sound_server_start "$server" "$work/server"
+  PIPEWIRE_LOG_TIMESTAMP=monotonic PIPEWIRE_DEBUG=3,pw.node:4,mod.protocol-pulse:4 sound_server_start "$server" "$work/server"
 else
   sound_server_start "$server" "$work/server"
 fi
