@@ -38,8 +38,8 @@ release_options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
   "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)")
 
 # >> The stages, in the order they start. Each line: NAME, the stages it
-# needs finished first (- for none, or names joined by commas), and where it
-# runs:
+# needs finished first (- for none, or names joined by commas; ~NAME: only
+# after that stage's end, whatever its outcome), and where it runs:
 # - "build": in the background at the idle scheduling class, started as
 #   soon as what it needs is done (a build after a build only waits for it,
 #   whatever its outcome, so that no more than two builds share the memory);
@@ -61,9 +61,9 @@ stages=(
   "asan_tests          asan_build           main"
   "windows_tests       windows_build        side"
   "tsan_tests          tsan_build           side"
-  "wine_sound_server   windows_build        sound"
   "package             windows_build        pack"
   "fuzz                fuzz_build           side"
+  "wine_sound_server   windows_build,~release_tests,~asan_tests,~windows_tests,~tsan_tests,~package,~fuzz sound"
 )
 
 # Builds into the given directory with the given extra options: every
@@ -142,7 +142,9 @@ stage_windows_build() { HOST_TOOLS=$PWD/build tools/build_windows.sh --tests; }
 # musicdisc.exe end to end (tests/windows/run_windows_tests.sh).
 stage_windows_tests() { tests/windows/run_windows_tests.sh build build-windows; }
 # musicdisc.exe heard through a private PulseAudio server by Wine's own
-# PulseAudio driver, idle and on busy cores.
+# PulseAudio driver, idle and on busy cores. It runs last, alone: Wine's mixer
+# and server threads run at normal priority and lose sound to any load on
+# the machine (beside the other stages, Debian 13's Wine 10 failed it twice).
 stage_wine_sound_server() {
   tests/sound_server/run_sound_server_tests.sh pulseaudio wine build build-windows
 }
@@ -175,7 +177,7 @@ if (( $# )); then
     [[ -n "${lane[$1]:-}" ]] || { echo "test.sh: no stage $1 (stages: ${order[*]})" >&2; exit 2; }
     state[$1]=waiting
     after_only "$1" && return
-    for need in ${needs[$1]}; do want "$need"; done
+    for need in ${needs[$1]}; do [[ $need == '~'* ]] || want "$need"; done
   }
   for name in "$@"; do want "$name"; done
 fi
@@ -229,6 +231,10 @@ report() {
 ready() {
   local need
   for need in ${needs[$1]}; do
+    if [[ $need == '~'* ]]; then
+      [[ ${state[${need#'~'}]} == waiting || ${state[${need#'~'}]} == running ]] && return 1
+      continue
+    fi
     [[ ${state[$need]} == passed || ${state[$need]} == skipped ]] && continue
     after_only "$1" && [[ ${state[$need]} == failed || ${state[$need]} == blocked ]] && continue
     return 1
@@ -238,7 +244,7 @@ blocked() {
   local need
   after_only "$1" && return 1
   for need in ${needs[$1]}; do
-    [[ ${state[$need]} == failed || ${state[$need]} == blocked ]] && return 0
+    [[ $need != '~'* ]] && [[ ${state[$need]} == failed || ${state[$need]} == blocked ]] && return 0
   done
   return 1
 }
