@@ -59,7 +59,7 @@ stages=(
   "release_sound       release_build        sound"
   "release_tests       release_build        main"
   "asan_tests          asan_build           main"
-  "windows_tests       windows_build        side"
+  "windows_tests       windows_build        sound"
   "tsan_tests          tsan_build           side"
   "package             windows_build        pack"
   "fuzz                fuzz_build           side"
@@ -139,7 +139,9 @@ stage_tsan_tests() {
 stage_windows_build() { HOST_TOOLS=$PWD/build tools/build_windows.sh --tests; }
 # Under Wine in a virtual X server: every unit test that runs under Wine,
 # mp3decode.exe against mp3decode on every conformance stream, and
-# musicdisc.exe end to end (tests/windows/run_windows_tests.sh).
+# musicdisc.exe end to end (tests/windows/run_windows_tests.sh). In the
+# sound lane, on its cores after the sound-server tests: the program's
+# recording under Wine lost sound beside the sanitizer tests.
 stage_windows_tests() { tests/windows/run_windows_tests.sh build build-windows; }
 # musicdisc.exe heard through a private PulseAudio server by Wine's own
 # PulseAudio driver, idle and on busy cores. It runs last, alone: Wine's mixer

@@ -58,17 +58,16 @@ if [[ $server == pipewire && -z "${SOUND_SERVER_IN_SESSION:-}" ]]; then
 fi
 
 cpus=${CPUS:-$(sed -n 's/^Cpus_allowed_list:\s*//p' /proc/self/status)}
-# The Linux program through PulseAudio: the server, X server and recorder
-# start from here and stay on the run's own cores beside the disc. Left to
-# float over a loaded machine, PulseAudio's main loop (nice -11, not
-# real-time) shared its cores with whatever ran there and now and then
-# handed the disc's stream its sound late (7 ms dropouts). Through PipeWire
-# they float, as on a desktop: there a dropout is held to the server's own
-# log of its delays (pipewire_delays.sh), read on floating servers; and
-# under Wine, whose server and mixer threads run at normal priority, pinned
-# beside the busy run's four loops they starved (the counter beside lost 217
-# events in 67 s, the disc's ring played stale sound).
-[[ $server == pulseaudio && $disc == linux ]] && taskset -cp "$cpus" $$ >/dev/null
+# The Linux program's run: its sound server, X server and recorder start
+# from here and stay on the run's own cores beside the disc. Left to float,
+# a server shares its cores with whatever else runs there: PulseAudio's
+# main loop (nice -11, not real-time) now and then handed the disc's stream
+# its sound late (7 ms dropouts), and PipeWire, among the other runs' busy
+# loops, fell behind its own graph dozens of times a run. Under Wine they
+# float: Wine's server and mixer threads run at normal priority, and pinned
+# beside the busy run's four loops they starved (the counter beside lost
+# 217 events in 67 s, the disc's ring played stale sound).
+[[ $disc == wine ]] || taskset -cp "$cpus" $$ >/dev/null
 load=${LOAD:-0}
 ending=${ENDING:-pause}
 seconds=${SECONDS_PLAYED:-63}

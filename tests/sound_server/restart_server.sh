@@ -45,10 +45,9 @@ source "$here/sound_server.sh"
 source "$root/tools/xvfb.bash"
 take_run_cores || exit 1
 cpus="${run_cores[0]},${run_cores[1]}"
-# Through PulseAudio the run's server, X server and recorder stay on the
-# run's own cores beside the disc, as in play_through_server.sh; through
-# PipeWire they float.
-[[ $server == pulseaudio ]] && taskset -cp "$cpus" $$ >/dev/null
+# The run's server, X server and recorder stay on the run's own cores
+# beside the disc, as in play_through_server.sh.
+taskset -cp "$cpus" $$ >/dev/null
 if [[ $server == pipewire ]]; then
   export CHECK_OPTIONS="${CHECK_OPTIONS:---allow-dropouts --max-jump 1152}"
 fi
