@@ -41,8 +41,8 @@ release_options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
 # needs finished first (- for none, or names joined by commas; ~NAME: only
 # after that stage's end, whatever its outcome), and where it runs:
 # - "build": in the background at the idle scheduling class, started as
-#   soon as what it needs is done (a build after a build only waits for it,
-#   whatever its outcome, so that no more than two builds share the memory);
+#   soon as what it needs is done (a build after a build only waits for its
+#   end, ~, so that no more than two builds share the memory);
 # - a lane ("main", "side", "pack", "sound"): the stages of one lane run
 #   one after another, in their order; the lanes run side by side. With
 #   twelve cores or more the "sound" lane has the first eight cores to
@@ -52,10 +52,10 @@ release_options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
 # A stage is the shell function stage_NAME.
 stages=(
   "release_build       -                    build"
-  "asan_build          release_build        build"
-  "windows_build       release_build        build"
-  "tsan_build          windows_build        build"
-  "fuzz_build          asan_build           build"
+  "asan_build          ~release_build       build"
+  "windows_build       ~release_build       build"
+  "tsan_build          ~windows_build       build"
+  "fuzz_build          ~asan_build          build"
   "release_sound       release_build        sound"
   "release_tests       release_build        main"
   "asan_tests          asan_build           main"
@@ -169,8 +169,6 @@ for line in "${stages[@]}"; do
   order+=("$name") needs[$name]=${need//,/ } lane[$name]=$where state[$name]=waiting
   [[ ${needs[$name]} == - ]] && needs[$name]=
 done
-# A build after a build waits only for its end, not for its success.
-after_only() { [[ ${lane[$1]} == build && -n ${needs[$1]} && ${lane[${needs[$1]}]} == build ]]; }
 # Only the stages named, and what they need.
 if (( $# )); then
   for name in "${order[@]}"; do state[$name]=skipped; done
@@ -178,7 +176,6 @@ if (( $# )); then
     local need
     [[ -n "${lane[$1]:-}" ]] || { echo "test.sh: no stage $1 (stages: ${order[*]})" >&2; exit 2; }
     state[$1]=waiting
-    after_only "$1" && return
     for need in ${needs[$1]}; do [[ $need == '~'* ]] || want "$need"; done
   }
   for name in "$@"; do want "$name"; done
@@ -238,13 +235,11 @@ ready() {
       continue
     fi
     [[ ${state[$need]} == passed || ${state[$need]} == skipped ]] && continue
-    after_only "$1" && [[ ${state[$need]} == failed || ${state[$need]} == blocked ]] && continue
     return 1
   done
 }
 blocked() {
   local need
-  after_only "$1" && return 1
   for need in ${needs[$1]}; do
     [[ $need != '~'* ]] && [[ ${state[$need]} == failed || ${state[$need]} == blocked ]] && return 0
   done
