@@ -124,13 +124,18 @@ for ((first = 0; first < ${#runs[@]}; first += side_by_side)); do
 done
 
 # The disc beside the counter: it may lose what Wine's mixer loses of the
-# counter at the same time on the same cores, a dropout for a dropout, and
-# a little more (the disc's own threads share the cores): at most twice the
-# counter's dropouts and ten besides, and its first stretch at most twice
-# the counter's lost seconds short of MIN_SECONDS. Every jump, repeat or
-# wrong sample still fails in check_recording.
+# counter at the same time on the same cores, and a little more (the disc's
+# own threads, Mesa's drawing among them, share the cores with Wine's mixer
+# in its process): at most twice the counter's lost seconds and half a
+# second besides, counted as the sound a listener misses (silence heard and
+# track skipped), and its first stretch at most twice the counter's lost
+# seconds short of MIN_SECONDS. Dropouts are not counted one by one: one
+# stall of Wine's mixer on loaded cores is heard as a burst of a dozen short
+# ones in the disc (a 5 ms period of silence, then the catch-up skipped),
+# where the counter, which draws nothing, has one or none. Every jump,
+# repeat or wrong sample still fails in check_recording.
 hold_to_counter() {
-  local name=$1 counted lost dropouts first
+  local name=$1 counted lost disc_lost dropouts first
   counted=$(sed -n 's/^counted: \([0-9]*\) pairs heard.*; \([0-9]*\) dropouts$/\1 \2/p' \
     "$log/$name.counter")
   if [[ -z "$counted" ]]; then
@@ -140,13 +145,17 @@ hold_to_counter() {
   fi
   read -r pairs counter_dropouts <<<"$counted"
   lost=$(awk -v p="$pairs" -v s="$counter_seconds" 'BEGIN { l = s - p / 44100; printf "%.3f", l < 0 ? 0 : l }')
+  disc_lost=$(awk '/\] at [0-9.]+ s: [0-9]+ pairs (of silence|skipped|repeated)/ {
+      line = $0; sub(/.*\] at [0-9.]+ s: /, "", line)
+      n = split(line, parts, ", ")
+      for (i = 1; i <= n; i++) if (parts[i] ~ /^[0-9]+ pairs (of silence|skipped)$/) total += parts[i] + 0
+    } END { printf "%.3f", total / 44100 }' "$log/$name")
   dropouts=$(sed -n 's/.*; \([0-9]*\) dropouts$/\1/p' "$log/$name" | grep -v '^$' | tail -n 1)
   first=$(sed -n 's/.*stretch 1: .* for \([0-9.]*\) s$/\1/p' "$log/$name" | tail -n 1)
   echo "[$name] the counter beside: $counter_dropouts dropouts, $lost s of $counter_seconds s lost;" \
-    "the disc: ${dropouts:-?} dropouts, a first stretch of ${first:-?} s"
-  awk -v d="${dropouts:-0}" -v c="$counter_dropouts" -v f="${first:-0}" -v l="$lost" \
-    -v m="$min_seconds" 'BEGIN {
-      if (d > 2 * c + 10) { printf "the disc lost more than twice what the counter did and ten\n"; exit 1 }
+    "the disc: ${dropouts:-?} dropouts, $disc_lost s lost, a first stretch of ${first:-?} s"
+  awk -v d="$disc_lost" -v f="${first:-0}" -v l="$lost" -v m="$min_seconds" 'BEGIN {
+      if (d > 2 * l + 0.5) { printf "the disc lost %.3f s, more than twice what the counter did and half a second\n", d; exit 1 }
       if (f < m - 2 * l) { printf "the first stretch is shorter than %.1f s less twice the counter'"'"'s loss\n", m; exit 1 }
     }' | sed "s/^/[$name] /"
   return "${PIPESTATUS[0]}"
