@@ -636,6 +636,7 @@ TEST_F(EndToEnd, InstalledProgramHasItsMenuEntryAndFindsTheTrackBesideItself) {
     EXPECT_TRUE(WindowWithTitle("Ouch!").empty());
     PressKey(window, "q");
     EXPECT_EQ(AwaitExit(&disc), 0);
+    EndDisc(&disc, HasFailure());
 
     // Without it beside the program, the installed track plays from the
     // system's data directory below the prefix.

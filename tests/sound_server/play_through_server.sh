@@ -83,6 +83,9 @@ source "$here/sound_server.sh"
 source "$root/tools/xvfb.bash"
 
 work=$(mktemp -d /tmp/musicdisc-sound.XXXXXX)
+# Wine's server and PulseAudio make directories of their own under TMPDIR
+# and leave them there: this run's go with its scratch directory.
+export TMPDIR="$work"
 xvfb_pid= parec_pid= disc_pid=
 loaders=()
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)

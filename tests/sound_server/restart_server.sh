@@ -53,6 +53,9 @@ if [[ $server == pipewire ]]; then
 fi
 
 work=$(mktemp -d /tmp/musicdisc-restart.XXXXXX)
+# Wine's server and PulseAudio make directories of their own under TMPDIR
+# and leave them there: this run's go with its scratch directory.
+export TMPDIR="$work"
 xvfb_pid= parec_pid= disc_pid=
 # Ends everything this run started, on every path out.
 finish() {

@@ -16,6 +16,9 @@ wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 source "$here/sound_server.sh"
 
 work=$(mktemp -d /tmp/musicdisc-counter.XXXXXX)
+# Wine's server and PulseAudio make directories of their own under TMPDIR
+# and leave them there: this run's go with its scratch directory.
+export TMPDIR="$work"
 parec_pid=
 loaders=()
 finish() {

@@ -30,6 +30,9 @@ wineserver=$(command -v wineserver || true)
 [[ -n "$wineserver" ]] || wineserver=/usr/lib/wine/wineserver
 
 work=$(mktemp -d /tmp/musicdisc-windows.XXXXXX)
+# Wine's server and PulseAudio make directories of their own under TMPDIR
+# and leave them there: this run's go with its scratch directory.
+export TMPDIR="$work"
 xvfb_pid=
 shard_pids=()
 # Ends the Wine servers and X servers of this run and removes its files.
