@@ -27,6 +27,8 @@ tools/setup.sh test
 logs=$PWD/build-logs
 rm -rf "$logs"
 mkdir -p "$logs"
+# A sound-server run that fails leaves its recording and logs here.
+export FAILED_RUNS_DIR=${FAILED_RUNS_DIR:-$logs/failed-runs}
 
 # The hardening flags of Debian's packages. The Release build is the
 # package's build too (tools/package.sh PACKAGE_BUILD): the same program is

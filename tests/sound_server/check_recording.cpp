@@ -168,7 +168,11 @@ struct Finding {
     int64_t at;      // recording sample where it begins
     int64_t silence; // pairs of silence inserted
     int64_t jump;    // pairs the track jumped: > 0 skipped, < 0 repeated
-    bool lost;       // no way back into the track was found
+    bool lost;       // sound that is not the track: no way back within LOST_SAMPLES
+    int64_t until;   // lost: the sample where the track was heard again; 0 when never, -1
+                     // when not looked for
+    bool shifted;    // lost: what followed was the track a sample out of place (the
+                     // channels swapped: a byte stream that lost half a pair)
 };
 
 // A time the sound server fell behind on its own (--server-delays).
@@ -292,10 +296,21 @@ int64_t Follow(Reader* reader, const Samples& expected, int64_t e, Stop stop) {
                 r = (int64_t)recording.size(); // silence or a few stray samples to the end
                 return e;
             }
-            reader->findings.push_back({r, silence, 0, true});
+            // What it was, for the report: the track a sample out of place,
+            // or the track again further on (looked for every tenth of a
+            // second). Either way the stretch ends here.
+            Finding lost = {r, silence, 0, true, 0, false};
+            lost.shifted = Resynchronise(recording, resumed + 1, expected, e) >= 0;
+            for (int64_t later = resumed + LOST_SAMPLES;
+                 !lost.shifted && !lost.until && later + PROBE_SAMPLES <= (int64_t)recording.size();
+                 later += LOST_SAMPLES / 10) {
+                if (Resynchronise(recording, later, expected, e + (later - r)) >= 0)
+                    lost.until = later;
+            }
+            reader->findings.push_back(lost);
             return -1;
         }
-        reader->findings.push_back({r, silence, (found - e) / 2, false});
+        reader->findings.push_back({r, silence, (found - e) / 2, false, 0, false});
         r = resumed, e = found;
     }
 }
@@ -594,7 +609,7 @@ int64_t FollowResampled(Reader* reader, const Samples& track, int64_t e, Stop st
                 r = (int64_t)recording.size(); // silence or a few stray samples to the end
                 return end();
             }
-            reader->findings.push_back({r, (resumed - r) / 2, 0, true});
+            reader->findings.push_back({r, (resumed - r) / 2, 0, true, -1, false});
             return -1;
         }
         int64_t silence = 0;
@@ -604,7 +619,7 @@ int64_t FollowResampled(Reader* reader, const Samples& track, int64_t e, Stop st
         // As sample for sample: the pairs of track skipped (or repeated),
         // silence that took the track's place counted as skipped.
         const int64_t jump = std::llround(found - t - (double)(p - r) / 2) + silence;
-        reader->findings.push_back({r, silence, std::llabs(jump) <= 2 ? 0 : jump, false});
+        reader->findings.push_back({r, silence, std::llabs(jump) <= 2 ? 0 : jump, false, 0, false});
         reader->trackSeconds += Seconds(p - r);
         r = p, t = found;
     }
@@ -668,8 +683,16 @@ struct Stretch {
 void Report(const Reader& reader) {
     for (const Finding& f : reader.findings) {
         if (f.lost) {
-            printf("at %.3f s: sound that is not the track (after %lld pairs of silence)\n",
+            printf("at %.3f s: sound that is not the track (after %lld pairs of silence)",
                    Seconds(f.at), (long long)f.silence);
+            if (f.shifted)
+                printf(": the track a sample out of place, its channels swapped\n");
+            else if (f.until > 0)
+                printf(", the track again %.1f s later\n", Seconds(f.until - f.at));
+            else if (f.until == 0)
+                printf(", never the track again\n");
+            else
+                printf("\n");
             continue;
         }
         printf("at %.3f s: ", Seconds(f.at));

@@ -34,6 +34,8 @@
 #               sound: a writer that stalls, whose stream runs dry while the
 #               server goes on asking for it; the run must then fail
 #   KEEP=1      keeps the scratch directory and prints its path
+#   FAILED_RUNS_DIR  where a failed run leaves what it heard and logged
+#               (remove_scratch, sound_server.sh)
 #
 # The drive: the track plays from its start for SECONDS_PLAYED s; B jumps to
 # the second section (a 10-frame fade-out, silence, the section's 19-frame
@@ -92,7 +94,7 @@ wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 # Ends everything this run started, on every path out.
 finish() {
-  local p
+  local status=$? p
   for p in "${loaders[@]}"; do kill "$p" 2>/dev/null || true; done
   [[ -n "$disc_pid" ]] && kill -9 "$disc_pid" 2>/dev/null
   if [[ $disc == wine ]]; then
@@ -101,7 +103,7 @@ finish() {
   [[ -n "$parec_pid" ]] && kill "$parec_pid" 2>/dev/null
   sound_server_stop
   stop_xvfb
-  if [[ -n "${KEEP:-}" ]]; then echo "kept $work"; else rm -rf "$work"; fi
+  remove_scratch "$work" "$status"
 }
 trap finish EXIT
 trap 'exit 143' TERM INT

@@ -17,6 +17,8 @@
 #                  --allow-dropouts --max-jump 1152, as run_sound_server_tests.sh
 #                  says why)
 #   KEEP=1         keeps the scratch directory and prints its path
+#   FAILED_RUNS_DIR  where a failed run leaves what it heard and logged
+#                  (remove_scratch, sound_server.sh)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -59,11 +61,12 @@ export TMPDIR="$work"
 xvfb_pid= parec_pid= disc_pid=
 # Ends everything this run started, on every path out.
 finish() {
+  local status=$?
   [[ -n "$disc_pid" ]] && kill -9 "$disc_pid" 2>/dev/null
   [[ -n "$parec_pid" ]] && kill "$parec_pid" 2>/dev/null
   sound_server_stop
   stop_xvfb
-  if [[ -n "${KEEP:-}" ]]; then echo "kept $work"; else rm -rf "$work"; fi
+  remove_scratch "$work" "$status"
 }
 trap finish EXIT
 trap 'exit 143' TERM INT

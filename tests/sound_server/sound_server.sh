@@ -10,7 +10,8 @@
 #
 # and what the runs share: the cores a run takes (take_run_cores), the wait
 # for the disc's window (await_disc_window) and for its end and the end of
-# the recording (await_disc_end).
+# the recording (await_disc_end), and the scratch directory's end
+# (remove_scratch).
 #
 # Both servers offer one null sink "disc" at 44100 Hz (SOUND_SERVER_RATE:
 # the rate of the track played), signed 16-bit stereo,
@@ -203,4 +204,25 @@ await_disc_end() {
   wait "$parec_pid" 2>/dev/null || true
   parec_pid=
   ended=$(date +%s.%N)
+}
+
+# Removes a run's scratch directory WORK at the run's end, STATUS its exit
+# status. KEEP=1 keeps it whole. A failed run with FAILED_RUNS_DIR set
+# leaves there what it heard and logged (the recording, the disc's and the
+# server's logs and the delays read from them, the track), for a look at
+# what went wrong after the run; nothing else is kept.
+remove_scratch() {
+  local work=$1 status=$2 kept
+  if [[ -n "${KEEP:-}" ]]; then
+    echo "kept $work"
+    return
+  fi
+  if (( status != 0 )) && [[ -n "${FAILED_RUNS_DIR:-}" ]]; then
+    kept="$FAILED_RUNS_DIR/$(basename "$work")"
+    mkdir -p "$kept"
+    (cd "$work" && find . -maxdepth 3 -type f \( -name '*.raw' -o -name '*.log' -o -name '*.txt' \
+      -o -name '*.mp3' \) -print0 | xargs -0r cp --parents -t "$kept") 2>/dev/null || true
+    echo "what this run heard and logged: $kept"
+  fi
+  rm -rf "$work"
 }
