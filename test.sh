@@ -80,7 +80,7 @@ build() {
 # (sound_cores) and the other lanes run on the rest (other_cores); with
 # fewer, every stage may use every core.
 read_cores() {
-  local id list=()
+  local id ids list=()
   IFS=, read -ra ids <<<"$(sed -n 's/^Cpus_allowed_list:\s*//p' /proc/self/status)"
   for id in "${ids[@]}"; do
     if [[ $id == *-* ]]; then list+=($(seq "${id%-*}" "${id#*-}")); else list+=("$id"); fi
