@@ -21,8 +21,8 @@
 #               delays PipeWire's own log shows, pipewire_delays.sh, and with
 #               MATCH_SERVER_DELAYS=1 allows only the dropouts they account
 #               for: check_recording --server-delays)
-#   TRACK_FILE  a track to play instead of the made one (44100 Hz; at least
-#               SECONDS_PLAYED s and the second section long)
+#   TRACK_FILE  a track to play instead of the made one (44100 Hz; long
+#               enough for SECONDS_PLAYED s and 7 s of the section B jumps to)
 #   TRACK_RATE=44100  the track's sampling rate: at 48000 or 32000 the made
 #               track is encoded again at that rate (lame), and the server's
 #               sink runs at it
@@ -38,8 +38,8 @@
 #               (remove_scratch, sound_server.sh)
 #
 # The drive: the track plays from its start for SECONDS_PLAYED s; B jumps to
-# the second section (a 10-frame fade-out, silence, the section's 19-frame
-# fade-in); 6 s later either Space pauses (a 10-frame fade-out, silence) and
+# the next section, the second one in the made track (a 10-frame fade-out,
+# silence, the section's 19-frame fade-in); 6 s later either Space pauses (a 10-frame fade-out, silence) and
 # Q ends the silent disc, or the close control fades out over 32 frames and
 # ends it. The
 # recording must show exactly that, with no dropout, and last as long as the
@@ -76,10 +76,18 @@ ending=${ENDING:-pause}
 seconds=${SECONDS_PLAYED:-63}
 name='[velmar_038]_brindlex_[jx]_-_droneclerk_mix.mp3'
 title='[velmar_038] jx :: droneclerk mix'
-second_section=3104
-track_frames=$((second_section + 400))
 track_rate=${TRACK_RATE:-44100}
 export SOUND_SERVER_RATE=$track_rate
+# The first frames of the track's sections (track/track_index.h). B jumps
+# from the section being heard to the next one, from the last round to the
+# first: after SECONDS_PLAYED s of the track, the frame heard then tells which.
+section_starts=(0 3104 11114 19175 25478 26839 36291 47092 57317 58581 70548 76837)
+jump_frame=0
+for start in "${section_starts[@]}"; do
+  if (( start > seconds * track_rate / 1152 )); then jump_frame=$start; break; fi
+done
+# The made track: the first section and 400 frames of the second.
+track_frames=$((section_starts[1] + 400))
 
 source "$here/sound_server.sh"
 source "$root/tools/xvfb.bash"
@@ -233,11 +241,11 @@ if [[ $ending == pause ]]; then
   key space
   sleep 2
   key q
-  stretches=(play:0 fade:10 "play:$second_section:19" fade:10)
+  stretches=(play:0 fade:10 "play:$jump_frame:19" fade:10)
 else
   # The close control, at the top right of the player picture.
   xdotool mousemove --window "$window" 483 17 mousedown 1 sleep 0.1 mouseup 1 || true
-  stretches=(play:0 fade:10 "play:$second_section:19" fade:32)
+  stretches=(play:0 fade:10 "play:$jump_frame:19" fade:32)
 fi
 # The monitor's recording runs late (the server handed its first block late):
 # it goes on until it holds three more seconds, which covers the disc's end.
