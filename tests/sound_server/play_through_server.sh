@@ -91,11 +91,14 @@ track_frames=$((section_starts[1] + 400))
 
 source "$here/sound_server.sh"
 source "$root/tools/xvfb.bash"
+source "$root/tools/wine.bash"
 
 work=$(mktemp -d /tmp/musicdisc-sound.XXXXXX)
-# Wine's server and PulseAudio make directories of their own under TMPDIR
-# and leave them there: this run's go with its scratch directory.
-export TMPDIR="$work"
+# The sound clients (pactl, parec, the disc; libpulse) keep their runtime
+# files in a directory of their own under /tmp when there is no runtime
+# directory, and leave it there: the run's is in its scratch directory.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 xvfb_pid= parec_pid= disc_pid=
 loaders=()
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
@@ -106,7 +109,7 @@ finish() {
   for p in "${loaders[@]}"; do kill "$p" 2>/dev/null || true; done
   [[ -n "$disc_pid" ]] && kill -9 "$disc_pid" 2>/dev/null
   if [[ $disc == wine ]]; then
-    WINEPREFIX="$work/prefix" timeout 20 "$wineserver" -k 2>/dev/null || true
+    end_wine_server "$work/prefix"
   fi
   [[ -n "$parec_pid" ]] && kill "$parec_pid" 2>/dev/null
   sound_server_stop

@@ -14,17 +14,20 @@ cpus=${CPUS:-$(sed -n 's/^Cpus_allowed_list:\s*//p' /proc/self/status)}
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 source "$here/sound_server.sh"
+source "$here/../../tools/wine.bash"
 
 work=$(mktemp -d /tmp/musicdisc-counter.XXXXXX)
-# Wine's server and PulseAudio make directories of their own under TMPDIR
-# and leave them there: this run's go with its scratch directory.
-export TMPDIR="$work"
+# The sound clients (pactl, parec, the disc; libpulse) keep their runtime
+# files in a directory of their own under /tmp when there is no runtime
+# directory, and leave it there: the run's is in its scratch directory.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 parec_pid=
 loaders=()
 finish() {
   local p
   for p in "${loaders[@]}"; do kill "$p" 2>/dev/null || true; done
-  WINEPREFIX="$work/prefix" timeout 20 "$wineserver" -k 2>/dev/null || true
+  end_wine_server "$work/prefix"
   [[ -n "$parec_pid" ]] && kill "$parec_pid" 2>/dev/null
   sound_server_stop
   rm -rf "$work"

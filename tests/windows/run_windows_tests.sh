@@ -18,6 +18,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tools/xvfb.bash
+source tools/wine.bash
 
 linux_build=${1:?usage: run_windows_tests.sh LINUX_BUILD WINDOWS_BUILD}
 windows_build=${2:?usage: run_windows_tests.sh LINUX_BUILD WINDOWS_BUILD}
@@ -30,9 +31,11 @@ wineserver=$(command -v wineserver || true)
 [[ -n "$wineserver" ]] || wineserver=/usr/lib/wine/wineserver
 
 work=$(mktemp -d /tmp/musicdisc-windows.XXXXXX)
-# Wine's server and PulseAudio make directories of their own under TMPDIR
-# and leave them there: this run's go with its scratch directory.
-export TMPDIR="$work"
+# The sound clients (pactl, parec, the disc; libpulse) keep their runtime
+# files in a directory of their own under /tmp when there is no runtime
+# directory, and leave it there: the run's is in its scratch directory.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 xvfb_pid=
 shard_pids=()
 # Ends the Wine servers and X servers of this run and removes its files.
@@ -41,7 +44,7 @@ clean_up() {
   for pid in "${shard_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${shard_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   for prefix in "$work"/prefix*; do
-    [[ -d $prefix ]] && WINEPREFIX="$prefix" timeout 20 "$wineserver" -k 2>/dev/null || true
+    end_wine_server "$prefix"
   done
   stop_xvfb
   rm -rf "$work"
