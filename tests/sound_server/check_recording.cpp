@@ -298,17 +298,21 @@ int64_t Follow(Reader* reader, const Samples& expected, int64_t e, Stop stop) {
             }
             // What it was, for the report: the track a sample out of place,
             // or the track again further on (looked for every tenth of a
-            // second). Either way the stretch ends here.
+            // second), from where reading goes on, so that what follows is
+            // said too. The finding fails the check either way.
             Finding lost = {r, silence, 0, true, 0, false};
             lost.shifted = Resynchronise(recording, resumed + 1, expected, e) >= 0;
+            int64_t back = -1;
             for (int64_t later = resumed + LOST_SAMPLES;
-                 !lost.shifted && !lost.until && later + PROBE_SAMPLES <= (int64_t)recording.size();
+                 !lost.shifted && back < 0 && later + PROBE_SAMPLES <= (int64_t)recording.size();
                  later += LOST_SAMPLES / 10) {
-                if (Resynchronise(recording, later, expected, e + (later - r)) >= 0)
-                    lost.until = later;
+                back = Resynchronise(recording, later, expected, e + (later - r));
+                if (back >= 0) lost.until = later;
             }
             reader->findings.push_back(lost);
-            return -1;
+            if (back < 0) return -1;
+            r = lost.until, e = back;
+            continue;
         }
         reader->findings.push_back({r, silence, (found - e) / 2, false, 0, false});
         r = resumed, e = found;
@@ -904,6 +908,8 @@ int main(int argc, char** argv) {
         }
     }
     Report(reader);
+    for (const Finding& f : reader.findings)
+        if (f.lost) ok = false;
     double recorded = Seconds((int64_t)recording.size() - skipBytes / 2);
     size_t dropouts = reader.findings.size();
     printf("heard: %.3f s of track in %.3f s of recording (%.3f s of wall time); %zu dropouts\n",

@@ -2,7 +2,8 @@
 # check_recording_test.sh BUILD - check_recording held against recordings
 # made from a short track's decoded sound, one case a line of the table:
 # NAME, what is done to the sound 6 s in, the status and a line the report
-# must hold.
+# must hold (after sound that is not the track, reading goes on where the
+# track is heard again: noise_then_gap's later gap is found too).
 set -euo pipefail
 build=${1:?usage: check_recording_test.sh BUILD}
 work=$(mktemp -d /tmp/check-recording-test.XXXXXX)
@@ -27,6 +28,11 @@ record() {
       my $n = 4 * 88200;
       $changed = substr($sound, 0, $cut) . join("", map { chr(int(rand(256))) } 1 .. $n)
         . substr($sound, $cut + $n);
+    } elsif ($name eq "noise_then_gap") {
+      my $n = 4 * 88200;
+      my $later = $cut + $n + 4 * 44100 * 3;
+      $changed = substr($sound, 0, $cut) . join("", map { chr(int(rand(256))) } 1 .. $n)
+        . substr($sound, $cut + $n, $later - $cut - $n) . ("\0" x (4 * 2000)) . substr($sound, $later);
     } elsif ($name eq "quieter") {
       $changed = substr($sound, 0, $cut)
         . pack("s<*", map { int($_ / 2) } unpack("s<*", substr($sound, $cut)));
@@ -40,6 +46,7 @@ cases=(
   "skip       1  at 7.000 s: 500 pairs skipped"
   "half_pair  1  at 7.000 s: sound that is not the track (after 0 pairs of silence): the track a sample out of place, its channels swapped"
   "noise      1  at 7.000 s: sound that is not the track (after 0 pairs of silence), the track again 2.0 s later"
+  "noise_then_gap  1  at 12.000 s: 2000 pairs of silence"
   "quieter    1  at 7.000 s: sound that is not the track (after 0 pairs of silence), never the track again"
 )
 failed=0
