@@ -301,14 +301,19 @@ int64_t Follow(Reader* reader, const Samples& expected, int64_t e, Stop stop) {
             // second), from where reading goes on, so that what follows is
             // said too. The finding fails the check either way.
             Finding lost = {r, silence, 0, true, 0, false};
-            lost.shifted = Resynchronise(recording, resumed + 1, expected, e) >= 0;
             int64_t back = -1;
             for (int64_t later = resumed + LOST_SAMPLES;
-                 !lost.shifted && back < 0 && later + PROBE_SAMPLES <= (int64_t)recording.size();
+                 back < 0 && later + PROBE_SAMPLES <= (int64_t)recording.size();
                  later += LOST_SAMPLES / 10) {
                 back = Resynchronise(recording, later, expected, e + (later - r));
                 if (back >= 0) lost.until = later;
             }
+            // A sample out of place only when it holds for a tenth of a
+            // second: in a quiet passage of zeros and ones a probe's worth
+            // matches out of place by chance.
+            const int64_t odd = back < 0 ? Resynchronise(recording, resumed + 1, expected, e) : -1;
+            lost.shifted =
+                odd >= 0 && EqualRun(recording, resumed + 1, expected, odd) >= LOST_SAMPLES / 10;
             reader->findings.push_back(lost);
             if (back < 0) return -1;
             r = lost.until, e = back;
