@@ -55,11 +55,7 @@ if [[ $server == pipewire ]]; then
 fi
 
 work=$(mktemp -d /tmp/musicdisc-restart.XXXXXX)
-# The sound clients (pactl, parec, the disc; libpulse) keep their runtime
-# files in a directory of their own under /tmp when there is no runtime
-# directory, and leave it there: the run's is in its scratch directory.
-mkdir -m 700 "$work/runtime"
-export XDG_RUNTIME_DIR="$work/runtime"
+use_scratch_runtime "$work"
 xvfb_pid= parec_pid= disc_pid=
 # Ends everything this run started, on every path out.
 finish() {

@@ -10,8 +10,8 @@
 #
 # and what the runs share: the cores a run takes (take_run_cores), the wait
 # for the disc's window (await_disc_window) and for its end and the end of
-# the recording (await_disc_end), and the scratch directory's end
-# (remove_scratch).
+# the recording (await_disc_end), and the scratch directory's runtime
+# directory (use_scratch_runtime) and end (remove_scratch).
 #
 # Both servers offer one null sink "disc" at 44100 Hz (SOUND_SERVER_RATE:
 # the rate of the track played), signed 16-bit stereo,
@@ -204,6 +204,15 @@ await_disc_end() {
   wait "$parec_pid" 2>/dev/null || true
   parec_pid=
   ended=$(date +%s.%N)
+}
+
+# The sound clients (pactl, parec, the programs; libpulse) keep their
+# runtime files in a directory of their own under /tmp when there is no
+# runtime directory, and leave it there: a run's goes in its scratch
+# directory WORK instead.
+use_scratch_runtime() {
+  mkdir -m 700 "$1/runtime"
+  export XDG_RUNTIME_DIR="$1/runtime"
 }
 
 # Removes a run's scratch directory WORK at the run's end, STATUS its exit

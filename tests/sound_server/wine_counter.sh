@@ -17,11 +17,7 @@ source "$here/sound_server.sh"
 source "$here/../../tools/wine.bash"
 
 work=$(mktemp -d /tmp/musicdisc-counter.XXXXXX)
-# The sound clients (pactl, parec, the disc; libpulse) keep their runtime
-# files in a directory of their own under /tmp when there is no runtime
-# directory, and leave it there: the run's is in its scratch directory.
-mkdir -m 700 "$work/runtime"
-export XDG_RUNTIME_DIR="$work/runtime"
+use_scratch_runtime "$work"
 parec_pid=
 loaders=()
 finish() {
